@@ -1,0 +1,23 @@
+// The one place where the scene meets the platform's types. On Windows the scene presents through
+// GDI's SwapBuffers; the Linux build, which draws into an offscreen Mesa context, supplies a small
+// equivalent of the same name so that both builds compile the same drawing code.
+#pragma once
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <GL/gl.h>
+#else
+#include <GL/gl.h>
+#include <cstdint>
+
+struct NativeSurface;
+typedef NativeSurface* HDC;
+typedef void* HGLRC;
+typedef std::uintptr_t UINT_PTR;
+
+// Finishes the frame on the offscreen surface (see scene/native_present.cpp).
+int SwapBuffers(HDC deviceContext);
+#endif

@@ -1,0 +1,3 @@
+#include "scene/render_target.h"
+
+RenderTarget renderTarget;

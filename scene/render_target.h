@@ -1,0 +1,15 @@
+// The window that shows the scene. Filled when the render context is created; read by the drawing
+// (its size for the first projection, its device context for presenting frames).
+#pragma once
+
+#include "scene/platform.h"
+
+struct RenderTarget {
+    HDC deviceContext = nullptr;
+    HGLRC renderContext = nullptr;
+    UINT_PTR timerId = 0;  // 0 until a timer exists; not reset after KillTimer
+    int clientWidth = 0;
+    int clientHeight = 0;
+};
+
+extern RenderTarget renderTarget;
