@@ -20,4 +20,6 @@ typedef std::uintptr_t UINT_PTR;
 
 // Finishes the frame on the offscreen surface (see scene/native_present.cpp).
 int SwapBuffers(HDC deviceContext);
+// How many frames have been presented so far, for the tests.
+extern int nativePresentCount;
 #endif
