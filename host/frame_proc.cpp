@@ -52,9 +52,10 @@ bool ApplyDismissalRules(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         break;
     case WM_MOUSEMOVE: {
         // Judged by where the cursor is now, not by the coordinates the message carries; small
-        // moves add up because the reference stays put until one closes.
+        // moves add up because the reference stays put until one closes. A position that cannot
+        // be read is no move at all.
         POINT p;
-        GetCursorPos(&p);
+        if (!GetCursorPos(&p)) break;
         const unsigned distance = static_cast<unsigned>(std::abs(p.x - hostState.mousePoint.x)) +
                                   static_cast<unsigned>(std::abs(p.y - hostState.mousePoint.y));
         if (distance > hostState.wakeThreshold) {

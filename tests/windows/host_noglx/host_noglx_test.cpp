@@ -1,0 +1,80 @@
+// A saver window whose scene cannot start, for real: Wine on an X server without GLX offers no
+// OpenGL pixel format. The user is told in an "Error" box (dismissed here from a second thread, as
+// the user would), the window is still created, and the loop is asked to end.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "child_run.h"
+#include "saver_chain.h"
+#include "scene/render_target.h"
+
+namespace {
+
+struct ErrorBox {
+    bool found = false;
+    bool owned = true;
+    std::string text;
+};
+
+// Waits for a message box of `thread` titled "Error", notes what it shows and presses its OK.
+ErrorBox DismissErrorBox(DWORD thread, const std::atomic<bool>& done) {
+    ErrorBox box;
+    const DWORD start = GetTickCount();
+    while (!done && GetTickCount() - start < 20000) {
+        HWND found = nullptr;
+        EnumThreadWindows(
+            thread,
+            [](HWND window, LPARAM data) -> BOOL {
+                char name[64] = {}, title[64] = {};
+                GetClassNameA(window, name, sizeof name);
+                GetWindowTextA(window, title, sizeof title);
+                if (lstrcmpA(name, "#32770") != 0 || lstrcmpA(title, "Error") != 0) return TRUE;
+                *reinterpret_cast<HWND*>(data) = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        if (found && IsWindowVisible(found)) {
+            box.found = true;
+            box.owned = GetWindow(found, GW_OWNER) != nullptr;
+            char text[256] = {};
+            GetDlgItemTextA(found, 0xFFFF, text, sizeof text);  // the box's message text
+            box.text = text;
+            PostMessageA(found, WM_COMMAND, IDOK, 0);
+            return box;
+        }
+        Sleep(20);
+    }
+    return box;
+}
+
+TEST(SceneWithoutOpenGl, TheWindowIsCreatedAndTheLoopAskedToEnd) {
+    hosttest::ResetHost();
+    std::atomic<bool> done{false};
+    ErrorBox box;
+    const DWORD self = GetCurrentThreadId();
+    std::thread user([&] { box = DismissErrorBox(self, done); });
+    HWND window = hosttest::CreateSaverWindow(true, {0, 0, 640, 480});
+    done = true;
+    user.join();
+
+    ASSERT_NE(window, nullptr) << "creation still succeeds";
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(hostState.mainWindow, window);
+    ASSERT_TRUE(box.found) << "the user is told";
+    EXPECT_FALSE(box.owned) << "the box has no owner";
+    std::printf("the box said: %s\n", box.text.c_str());
+    EXPECT_TRUE(hosttest::TakeQuit()) << "the loop is asked to end";
+
+    // No scene runs: no render context, no frame timer.
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    Sleep(50);
+    MSG tick;
+    EXPECT_FALSE(PeekMessageA(&tick, window, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return hosttest::RunTestsWithUnmanagedWindows(argc, argv); }
