@@ -150,7 +150,10 @@ TEST(Demonstration, AboutBoxWhileItAnimatesHiddenThenTheWindowUntilAKey) {
         Start(demo, tail);
         if (HasFatalFailure()) return;
         EXPECT_EQ(DialogText(demo.about), kAboutText);
-        EXPECT_EQ(GetWindow(demo.about, GW_OWNER), demo.window);
+        // Window handles are 32 bits wide; Wine hands out the same window sometimes zero-extended
+        // and sometimes sign-extended, so they are compared as 32-bit values.
+        EXPECT_EQ(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(GetWindow(demo.about, GW_OWNER))),
+                  static_cast<DWORD>(reinterpret_cast<UINT_PTR>(demo.window)));
         EXPECT_FALSE(IsWindowVisible(demo.window));
 
         // Frames are swapped while the box is up and the window still hidden.
