@@ -189,9 +189,13 @@ bool VerifyPasswordIfNeeded(HWND window) {
         hostState.closing = true;
         return true;
     }
-    // One gesture can queue several close requests: refuse those right after a check.
-    const DWORD now = GetTickCount();
-    if (hostState.lastPasswordCheck != 0xFFFFFFFF && now - hostState.lastPasswordCheck < 200)
+    // One gesture can queue several close requests: refuse those that arrived right after a check,
+    // or during it. A request counts from when it was posted (the time of the message being
+    // handled), not from when we get to it: working through a flood of queued requests can take
+    // longer than the guard itself, and the last of them would otherwise prompt again.
+    const DWORD arrived = static_cast<DWORD>(GetMessageTime());
+    if (hostState.lastPasswordCheck != 0xFFFFFFFF &&
+        static_cast<LONG>(arrived - hostState.lastPasswordCheck) < 200)
         return hostState.closing;
 
     hostState.checkingPassword = true;

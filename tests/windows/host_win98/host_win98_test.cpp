@@ -446,7 +446,9 @@ TEST_F(CloseConfirmation, RequestsRightAfterARefusedCheckAreRefusedWithoutAPromp
             c.sinceLastCheck == 0xFFFFFFFF ? 0xFFFFFFFF : GetTickCount() - c.sinceLastCheck;
         hostState.lastPasswordCheck = last;
         const int calls = VerifierCalls();
-        EXPECT_EQ(SendMessageA(window, WM_CLOSE, 0, 0), 0);
+        // Posted, as every close request is: the guard counts from the time it was posted.
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        hosttest::PumpUntilDestroyed(window, 100);
         EXPECT_EQ(VerifierCalls() - calls, c.prompts);
         EXPECT_TRUE(IsWindow(window));
         if (!c.prompts) {

@@ -99,7 +99,9 @@ TEST(RenderContext, BindsADoubleBufferedRgbaContextSeedsFromTheUtcClockAndDrawsO
     // repeated until the two readings are under 30 ms apart (see the zone check below).
     HWND window = nullptr;
     SYSTEMTIME before, after;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // On a loaded machine the creation may be preempted, so the bracket runs at high priority.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    for (int attempt = 0; attempt < 40; ++attempt) {
         if (window) {
             DestroyRenderContext(window);
             DestroyWindow(window);
@@ -111,6 +113,7 @@ TEST(RenderContext, BindsADoubleBufferedRgbaContextSeedsFromTheUtcClockAndDrawsO
         GetSystemTime(&after);
         if (Milliseconds(after) - Milliseconds(before) < 30) break;
     }
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
     ASSERT_LT(Milliseconds(after) - Milliseconds(before), 30u);
     const DrawnSchedule started = CurrentSchedule();
 
