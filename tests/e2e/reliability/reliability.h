@@ -16,9 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "real_input.h"
 #include "win_process.h"
 
 namespace reliability {
+
+using testsupport::ClickLeft;
+using testsupport::PressKey;
 
 // A fresh folder under the temporary directory, removed with everything in it at the end.
 class TempFolder {
@@ -173,23 +177,7 @@ inline void PumpFor(DWORD milliseconds) {
     }
 }
 
-// ---- Real input, as a user gives it -----------------------------------------------------------
-
-inline void PressKey(WORD key) {
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = key;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-}
-
-inline void ClickLeft() {
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, input, sizeof(INPUT));
-}
+// ---- Real input, as a user gives it (PressKey and ClickLeft: real_input.h) ---------------------
 
 inline void MoveCursorBy(int dx, int dy) {
     POINT p;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "real_input.h"
 #include "win9x.h"
 
 #include <algorithm>
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace saverdriver {
+
+using testsupport::ClickLeft;
+using testsupport::PressKey;
 
 using testsupport::ChildProcess;
 
@@ -180,23 +184,6 @@ public:
 private:
     HWND window_ = nullptr;
 };
-
-// Real input, through the system's input queue.
-inline void PressKey(WORD virtualKey) {
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = virtualKey;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-}
-
-inline void ClickLeft() {
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, input, sizeof(INPUT));
-}
 
 // Lit pixels in a rectangle of the screen as it is shown (read back through the screen's DC).
 struct PixelCount {
