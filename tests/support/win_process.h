@@ -5,6 +5,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,14 +30,18 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess() { Kill(); }
 
-    // Starts `commandLine` (program path first, quoted when it has spaces).
-    bool Start(const std::string& commandLine, const char* directory = nullptr) {
+    // Starts `commandLine` (program path first, quoted when it has spaces). `environment`:
+    // NAME=VALUE entries that replace or add to this process's own.
+    bool Start(const std::string& commandLine, const char* directory = nullptr,
+               const std::vector<std::string>& environment = {}) {
+        std::vector<char> block = EnvironmentWith(environment);
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         std::vector<char> text(commandLine.begin(), commandLine.end());
         text.push_back('\0');
-        return CreateProcessA(nullptr, text.data(), nullptr, nullptr, FALSE, 0, nullptr, directory,
-                              &startup, &info_) != 0;
+        return CreateProcessA(nullptr, text.data(), nullptr, nullptr, FALSE, 0,
+                              environment.empty() ? nullptr : block.data(), directory, &startup,
+                              &info_) != 0;
     }
 
     DWORD id() const { return info_.dwProcessId; }
@@ -45,6 +51,26 @@ public:
     bool WaitExit(DWORD milliseconds, DWORD* exitCode) {
         if (!info_.hProcess || WaitForSingleObject(info_.hProcess, milliseconds) != WAIT_OBJECT_0)
             return false;
+        GetExitCodeProcess(info_.hProcess, exitCode);
+        return true;
+    }
+
+    // The same, dispatching this thread's messages meanwhile (for a preview parent living here).
+    bool WaitExitDispatching(DWORD milliseconds, DWORD* exitCode) {
+        if (!info_.hProcess) return false;
+        const DWORD start = GetTickCount();
+        for (;;) {
+            const DWORD elapsed = GetTickCount() - start;
+            if (elapsed >= milliseconds) return false;
+            const DWORD woke = MsgWaitForMultipleObjects(1, &info_.hProcess, FALSE,
+                                                         milliseconds - elapsed, QS_ALLINPUT);
+            if (woke == WAIT_OBJECT_0) break;
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+        }
         GetExitCodeProcess(info_.hProcess, exitCode);
         return true;
     }
@@ -65,6 +91,27 @@ public:
     }
 
 private:
+    static std::vector<char> EnvironmentWith(const std::vector<std::string>& changes) {
+        std::vector<std::string> entries;
+        char* own = GetEnvironmentStringsA();
+        for (const char* p = own; *p; p += std::strlen(p) + 1) entries.emplace_back(p);
+        FreeEnvironmentStringsA(own);
+        for (const std::string& change : changes) {
+            const std::string name = change.substr(0, change.find('=') + 1);
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [&](const std::string& e) {
+                                             return lstrcmpiA(e.substr(0, name.size()).c_str(),
+                                                              name.c_str()) == 0;
+                                         }),
+                          entries.end());
+            entries.push_back(change);
+        }
+        std::vector<char> block;
+        for (const std::string& e : entries)
+            block.insert(block.end(), e.c_str(), e.c_str() + e.size() + 1);
+        block.push_back('\0');
+        return block;
+    }
     PROCESS_INFORMATION info_ = {};
 };
 

@@ -183,7 +183,7 @@ TEST(NoGlx, ShowsTheErrorBoxAndEndsWithZero) {
     // The user acknowledges it.
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     DWORD code = 12345;
-    ASSERT_TRUE(saver.WaitExit(15000, &code)) << "still running after the box was closed";
+    ASSERT_TRUE(saver.WaitExitDispatching(15000, &code)) << "still running after the box was closed";
     EXPECT_EQ(code, 0u);
     saver.Kill();
     ExpectNothingLeft(copy);
@@ -244,7 +244,7 @@ TEST(Win9xFaults, BrokenOrMissingComponentsTurnTheFeatureOff) {
             outcome = "no dialog";
         }
         DWORD code = 12345;
-        ASSERT_TRUE(saver.WaitExit(15000, &code));
+        ASSERT_TRUE(saver.WaitExitDispatching(15000, &code));
         EXPECT_EQ(code, 0u);
         saver.Kill();
         ExpectNothingLeft(copy);
@@ -301,13 +301,13 @@ TEST(Win9xFaults, LibrariesPlantedBesideTheProgramOrInTheCurrentDirectoryAreNeve
         EXPECT_TRUE(reliability::ModulesNamed(saver.id(), "MPR.DLL").empty());
         PostMessageA(window, WM_KEYDOWN, 'A', 0);  // the stand-in lets the user leave
         DWORD code = 12345;
-        ASSERT_TRUE(saver.WaitExit(15000, &code));
+        ASSERT_TRUE(saver.WaitExitDispatching(15000, &code));
         EXPECT_EQ(code, 0u);
         saver.Kill();
 
         Process change;
         ASSERT_TRUE(change.Start(copy.Command("/a"), current.path().c_str()));
-        ASSERT_TRUE(change.WaitExit(15000, &code));
+        ASSERT_TRUE(change.WaitExitDispatching(15000, &code));
         EXPECT_EQ(code, 0u);
         change.Kill();
         ExpectNothingLeft(copy);
@@ -411,7 +411,7 @@ TEST(Win9xFaults, AFloodOfCloseRequestsAsksAtMostOnce) {
         WriteAnswer(answerFile, '1');
         PostMessageA(window, WM_CLOSE, 0, 0);
         DWORD code = 12345;
-        ASSERT_TRUE(saver.WaitExit(15000, &code)) << Joined(testsupport::ReadStandInLog(log));
+        ASSERT_TRUE(saver.WaitExitDispatching(15000, &code)) << Joined(testsupport::ReadStandInLog(log));
         EXPECT_EQ(code, 0u);
         saver.Kill();
         ExpectNothingLeft(copy);
@@ -477,7 +477,7 @@ TEST(PreviewFaults, ParentDestroyedBeforeOrDuringTheFirstFrame) {
             }
             const DWORD gone = GetTickCount();
             DWORD code = 12345;
-            ASSERT_TRUE(saver.WaitExit(15000, &code)) << "still running";
+            ASSERT_TRUE(saver.WaitExitDispatching(15000, &code)) << "still running";
             slowest = std::max(slowest, GetTickCount() - gone);
             EXPECT_NE(std::find(row.allowed.begin(), row.allowed.end(), code), row.allowed.end())
                 << "exit code " << ExitCodeText(code);
@@ -613,7 +613,7 @@ TEST(Win9xFaults, TheRegistryValueDecidesWhetherClosingPrompts) {
         ASSERT_NE(window, nullptr);
         PostMessageA(window, WM_KEYDOWN, 'A', 0);
         DWORD code = 12345;
-        ASSERT_TRUE(saver.WaitExit(15000, &code));
+        ASSERT_TRUE(saver.WaitExitDispatching(15000, &code));
         EXPECT_EQ(code, 0u);
         saver.Kill();
         const int prompts =

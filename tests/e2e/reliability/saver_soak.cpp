@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     // The user comes back: a real move of the mouse.
     reliability::MoveCursorBy(20, 0);
     DWORD code = 12345;
-    const bool ended = saver.WaitExit(15000, &code);
+    const bool ended = saver.WaitExitDispatching(15000, &code);
     Check(ended, "the saver did not end on a mouse move");
     Check(ended && code == 0, "the exit code is not 0");
     Sleep(500);
