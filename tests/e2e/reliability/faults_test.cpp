@@ -463,7 +463,8 @@ TEST(PreviewFaults, ParentDestroyedBeforeOrDuringTheFirstFrame) {
                 std::to_string(static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(parent)));
             if (row.when == BeforeStart) DestroyWindow(parent);
             Process saver;
-            ASSERT_TRUE(saver.Start(copy.Command("/p " + handle)));
+            ASSERT_TRUE(saver.Start(copy.Command("/p " + handle)))
+                << "CreateProcess failed, error " << GetLastError();
             const DWORD start = GetTickCount();
             if (row.when == RightAfterStart) DestroyWindow(parent);
             if (row.when == AsSoonAsThePreviewExists) {

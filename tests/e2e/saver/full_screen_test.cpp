@@ -56,6 +56,11 @@ TEST(FullScreen, CoversTheScreenOnTopWithTheCursorHiddenAndDraws) {
     // is none whether or not it was hidden. Sharing the saver's input state lets us put an arrow
     // there; the saver must take it away again as soon as the pointer moves over it (by one
     // pixel, which does not end it).
+    // Attaching merges the two threads' activation state too: while this thread still counts
+    // its own window as active (the saver's taking the foreground reaches it as a message), the
+    // merged state would deactivate the saver, and a deactivated saver rightly closes.
+    ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }, 3000))
+        << "this thread's window still counts as active";
     const DWORD saverThread = GetWindowThreadProcessId(window, nullptr);
     ASSERT_TRUE(AttachThreadInput(GetCurrentThreadId(), saverThread, TRUE));
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
