@@ -10,5 +10,5 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Every executable runs under Wine through this script (CTest uses it for each test).
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)
+# Every executable runs under Wine: CMakeLists.txt sets CMAKE_CROSSCOMPILING_EMULATOR to the
+# build tree's wine-run, made from cmake/wine-run.in with the tree's own prefix.

@@ -39,6 +39,12 @@ TEST(OwnDisplay, FullScreenCoversTheVirtualScreen) {
                       std::to_string(virtualScreen.bottom - virtualScreen.top),
                   size);
     }
+    const std::string primary = Expected("VORTIGRID_EXPECT_PRIMARY");
+    if (!primary.empty()) {
+        EXPECT_EQ(std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
+                      std::to_string(GetSystemMetrics(SM_CYSCREEN)),
+                  primary);
+    }
     const std::string count = Expected("VORTIGRID_EXPECT_MONITORS");
     if (!count.empty()) {
         EXPECT_EQ(std::to_string(monitors.size()), count);

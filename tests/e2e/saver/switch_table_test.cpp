@@ -20,7 +20,9 @@ enum class Outcome {
 enum class Program { Plain, InFolderWithSpaces, Win9xCopy, OtherPlatformCopy };
 
 struct Row {
-    const char* tail;  // "{H}" stands for our window's handle, "{H+2^32}" for it plus 2^32
+    // "{H}" stands for our window's handle, "{H+5*2^32}" and "{H+10^9*2^32}" for it plus that
+    // multiple of 2^32: the same handle after wrapping.
+    const char* tail;
     Outcome outcome;
     Program program = Program::Plain;
     bool ownerIsForeground = false;  // password change: owned by the foreground window, not ours
@@ -50,7 +52,9 @@ std::string Substitute(std::string tail, HWND window) {
     const struct {
         const char* name;
         std::string value;
-    } names[] = {{"{H+2^32}", std::to_string(low + (1ull << 32))}, {"{H}", std::to_string(low)}};
+    } names[] = {{"{H+5*2^32}", std::to_string(low + (5ull << 32))},         // 11 digits
+                 {"{H+10^9*2^32}", std::to_string(low + (1000000000ull << 32))},  // 19 digits
+                 {"{H}", std::to_string(low)}};
     for (const auto& name : names)
         for (std::size_t at; (at = tail.find(name.name)) != std::string::npos;)
             tail.replace(at, std::strlen(name.name), name.value);
@@ -118,7 +122,8 @@ TEST_F(SwitchTable, EveryRow) {
         {"/p{H}", Outcome::Preview},
         {"/P   {H}", Outcome::Preview},
         {"/l {H}", Outcome::Preview},
-        {"/p {H+2^32}", Outcome::Preview},  // eleven digits and more wrap modulo 2^32
+        {"/p {H+5*2^32}", Outcome::Preview},  // eleven digits and more wrap modulo 2^32
+        {"/p {H+10^9*2^32}", Outcome::Preview},
         {"/p:{H}", Outcome::Refused},
         {"/p 0", Outcome::Refused},
         {"/p abc", Outcome::Refused},
