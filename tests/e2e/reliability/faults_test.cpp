@@ -492,6 +492,74 @@ TEST(PreviewFaults, ParentDestroyedBeforeOrDuringTheFirstFrame) {
     }
 }
 
+// ---- A preview beside a running saver
+// ---------------------------------------------------------------
+
+// The preview box of the settings can open while a full-screen saver runs (its "Preview" button
+// starts one). The preview must not take the running saver for itself and quit, and on the
+// Windows 9x family it asks for no password: it neither loads the verifier nor calls it.
+TEST(Win9xFaults, APreviewBesideARunningSaverRunsAndNeverAsksForAPassword) {
+    Win98Saver copy("beside");
+    ASSERT_TRUE(copy.pretended);
+    PasswordValue value;
+    ASSERT_TRUE(value.SetWanted());
+    SystemFile password("PASSWORD.CPL");
+    ASSERT_TRUE(password.InstallFrom(VORTIGRID_PASSWORD_STANDIN));
+    const std::string log = testsupport::StartStandInLog("beside");
+
+    Process full;
+    ASSERT_TRUE(full.Start(copy.Command("/s")));
+    const HWND fullWindow = WaitForSaverWindow(full);
+    ASSERT_NE(fullWindow, nullptr);
+    ASSERT_EQ(reliability::ModulesNamed(full.id(), "PASSWORD.CPL").size(), 1u)
+        << "the full-screen saver did not load the verifier";
+
+    WNDCLASSA parentClass = {};
+    parentClass.lpfnWndProc = ParentProc;
+    parentClass.hInstance = GetModuleHandleA(nullptr);
+    parentClass.lpszClassName = "ReliabilityBesideParent";
+    RegisterClassA(&parentClass);
+    HWND parent = CreateWindowExA(0, parentClass.lpszClassName, "beside parent",
+                                  WS_POPUP | WS_CLIPCHILDREN, 40, 40, 336, 278, nullptr, nullptr,
+                                  parentClass.hInstance, nullptr);
+    ASSERT_NE(parent, nullptr);
+    ShowWindow(parent, SW_SHOWNA);  // not activated: that would end the full-screen saver
+    Process preview;
+    ASSERT_TRUE(preview.Start(copy.Command(
+        "/p " + std::to_string(static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(parent))))));
+    HWND previewWindow = nullptr;
+    const DWORD start = GetTickCount();
+    while (!previewWindow && GetTickCount() - start < 20000 && preview.Running()) {
+        reliability::PumpFor(10);
+        previewWindow = FindWindowExA(parent, nullptr, "WindowsScreenSaverClass", "Preview");
+    }
+    ASSERT_NE(previewWindow, nullptr) << "the preview deferred to the running saver";
+    reliability::PumpFor(500);  // frames, and time to load whatever it would load
+    EXPECT_TRUE(full.Running()) << "the preview ended the full-screen saver";
+    EXPECT_TRUE(reliability::ModulesNamed(preview.id(), "PASSWORD.CPL").empty())
+        << "the preview loaded the verifier";
+
+    DestroyWindow(parent);
+    DWORD code = 12345;
+    ASSERT_TRUE(preview.WaitExitDispatching(15000, &code));
+    EXPECT_EQ(code, 0u);
+    const std::vector<std::string> lines = testsupport::ReadStandInLog(log);
+    EXPECT_EQ(CountStartingWith(lines, "loaded "), 1) << Joined(lines);
+    EXPECT_EQ(CountStartingWith(lines, "VerifyScreenSavePwd"), 0) << Joined(lines);
+
+    // The full-screen saver still asks, as before the preview came and went.
+    PostMessageA(fullWindow, WM_KEYDOWN, 'A', 0);
+    ASSERT_TRUE(full.WaitExitDispatching(15000, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(CountStartingWith(testsupport::ReadStandInLog(log), "VerifyScreenSavePwd"), 1);
+    preview.Kill();
+    full.Kill();
+    ExpectNothingLeft(copy);
+    Report("| a preview started while a full-screen saver runs, password wanted | the preview runs "
+           "beside it, loads no verifier and asks nothing; ended by its parent, exit 0; the "
+           "full-screen saver still asks |");
+}
+
 // ---- Which registry values ask for a password
 // -------------------------------------------------------
 
