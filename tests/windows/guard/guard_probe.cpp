@@ -3,6 +3,7 @@
 // being debugged (where the system's filter answers "keep searching").
 //
 //   guard_probe flag       HostMain handles a fault; the saver-running flag must end up cleared
+//   guard_probe loop       the same with the fault raised while a preview runs its loop
 //   guard_probe search     a fault the filter passes on reaches the frame outside the guard
 //   guard_probe unhandled  the same with nothing outside the guard: it goes on to the debugger
 //
@@ -12,6 +13,7 @@
 
 #include <cstring>
 
+#include "faulting_box.h"
 #include "host/guard.h"
 #include "host/startup.h"
 #include "outer_frame.h"
@@ -25,11 +27,12 @@ enum : int {
     kWrongCodeOutside = 2,    // search: it took some other exception
     kGuardReturned = 4,       // search, unhandled: the guard swallowed what it should pass on
     kTopFilterAsked = 8,      // search, unhandled: our top filter ran although a debugger is there
-    kNotMinusOne = 16,        // flag: HostMain did not return -1
-    kStillRunning = 32,       // flag: the running flag is still set afterwards
-    kNotWin9x = 64,           // flag: the process does not see the 9x family
-    kFlagNotKept = 128,       // flag: the system did not keep the flag we set beforehand
+    kNotMinusOne = 16,        // flag, loop: HostMain did not return -1
+    kStillRunning = 32,       // flag, loop: the running flag is still set afterwards
+    kNotWin9x = 64,           // flag, loop: the process does not see the 9x family
+    kFlagNotKept = 128,       // flag, loop: the system did not keep the flag we set beforehand
     kUsage = 256,
+    kNoFaultInLoop = 512,     // loop: the fault did not come while the saver window was drawing
 };
 
 int topFilterCalls = 0;
@@ -53,7 +56,7 @@ BOOL SaverRunning() {
     return running;
 }
 
-int FlagScenario() {
+int FlagScenario(bool inLoop) {
     int result = 0;
     OSVERSIONINFOA version = {};
     version.dwOSVersionInfoSize = sizeof version;
@@ -63,14 +66,24 @@ int FlagScenario() {
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &previous, 0);
     if (!SaverRunning()) result |= kFlagNotKept;
 
-    // A command tail that runs into unreadable memory faults inside HostMain's guard.
-    char* pages = static_cast<char*>(VirtualAlloc(nullptr, 8192, MEM_COMMIT, PAGE_READWRITE));
-    DWORD old;
-    VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &old);
-    char* tail = pages + 4096 - 1;
-    *tail = '-';
     SetUnhandledExceptionFilter(HandleEverything);
-    if (HostMain(GetModuleHandleA(nullptr), tail) != -1) result |= kNotMinusOne;
+    int hostResult;
+    if (inLoop) {
+        guardtest::LoopFault fault;
+        fault.code = kOurCode;
+        const std::string tail = guardtest::PreviewTail(guardtest::CreateFaultingBox(&fault));
+        hostResult = HostMain(GetModuleHandleA(nullptr), tail.c_str());
+        if (!fault.faulted || !fault.saverWasRunning) result |= kNoFaultInLoop;
+    } else {
+        // A command tail that runs into unreadable memory faults inside HostMain's guard.
+        char* pages = static_cast<char*>(VirtualAlloc(nullptr, 8192, MEM_COMMIT, PAGE_READWRITE));
+        DWORD old;
+        VirtualProtect(pages + 4096, 4096, PAGE_NOACCESS, &old);
+        char* tail = pages + 4096 - 1;
+        *tail = '-';
+        hostResult = HostMain(GetModuleHandleA(nullptr), tail);
+    }
+    if (hostResult != -1) result |= kNotMinusOne;
     if (SaverRunning()) result |= kStillRunning;
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &previous, 0);
     return result;
@@ -94,7 +107,8 @@ int SearchScenario(bool withOuterFrame) {
 
 int main(int argc, char** argv) {
     if (argc != 2) return kUsage;
-    if (std::strcmp(argv[1], "flag") == 0) return FlagScenario();
+    if (std::strcmp(argv[1], "flag") == 0) return FlagScenario(false);
+    if (std::strcmp(argv[1], "loop") == 0) return FlagScenario(true);
     if (std::strcmp(argv[1], "search") == 0) return SearchScenario(true);
     if (std::strcmp(argv[1], "unhandled") == 0) return SearchScenario(false);
     return kUsage;

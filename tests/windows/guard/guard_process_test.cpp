@@ -16,19 +16,24 @@ std::string ProbeCommand(const char* path, const char* scenario) {
 
 TEST(GuardProcess, HandledExceptionClearsTheRunningFlagOnWin9xOnly) {
     ASSERT_TRUE(testsupport::PretendWin98For("guard_probe98.exe"));
+    // The fault comes in the switch scan or in the middle of a preview's loop; either way only
+    // the guard's handling can clear the flag the probe set beforehand.
     struct Case {
         const char* name;
         const char* path;
+        const char* scenario;
         DWORD expected;
     } cases[] = {
-        {"Windows 9x family", VORTIGRID_GUARD_PROBE98, 0},
+        {"Windows 9x family, switch scan", VORTIGRID_GUARD_PROBE98, "flag", 0},
+        {"Windows 9x family, saver's loop", VORTIGRID_GUARD_PROBE98, "loop", 0},
         // Elsewhere the flag is none of the program's business: what the probe set stays set.
-        {"other platforms", VORTIGRID_GUARD_PROBE, kNotWin9x | kStillRunning},
+        {"other platforms, switch scan", VORTIGRID_GUARD_PROBE, "flag", kNotWin9x | kStillRunning},
+        {"other platforms, saver's loop", VORTIGRID_GUARD_PROBE, "loop", kNotWin9x | kStillRunning},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::ChildProcess probe;
-        ASSERT_TRUE(probe.Start(ProbeCommand(c.path, "flag")));
+        ASSERT_TRUE(probe.Start(ProbeCommand(c.path, c.scenario)));
         DWORD code = 0;
         ASSERT_TRUE(probe.WaitExit(20000, &code));
         EXPECT_EQ(code, c.expected);

@@ -3,8 +3,11 @@
 // our own, which the system's UnhandledExceptionFilter consults.
 #include <gtest/gtest.h>
 
+#include "faulting_box.h"
 #include "host/guard.h"
+#include "host/host_state.h"
 #include "host/startup.h"
+#include "outer_frame.h"
 
 #include <windows.h>
 
@@ -238,6 +241,68 @@ TEST_F(GuardTest, HostMainReturnsMinusOneForAHandledException) {
     ASSERT_EQ(filterLog.calls, 1);
     EXPECT_EQ(filterLog.code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     EXPECT_EQ(filterLog.parameters[1], reinterpret_cast<ULONG_PTR>(unreadable()));
+}
+
+struct HostMainRun {
+    std::string tail;
+    int result = 12345;
+};
+
+void CallHostMain(void* context) {
+    HostMainRun* run = static_cast<HostMainRun*>(context);
+    run->result = HostMain(GetModuleHandleA(nullptr), run->tail.c_str());
+}
+
+TEST_F(GuardTest, FaultWhileTheSaversLoopRunsEndsHostMainWithMinusOne) {
+    // The guard spans the saver window's whole life. A preview run, with its scene drawing
+    // through the saver's own loop, meets a fault in another window procedure of the thread that
+    // the loop dispatches: the guard must take it and HostMain report -1. A frame outside
+    // HostMain stands by to catch what the guard lets through.
+    struct Case {
+        const char* name;
+        bool read;
+        DWORD expectedCode;
+    } cases[] = {
+        {"raised, our own code", false, kOurCode},
+        {"access violation", true, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filterLog = FilterLog();
+        filterLog.answer = EXCEPTION_EXECUTE_HANDLER;
+        hostState = HostState();
+        guardtest::LoopFault fault;
+        if (c.read)
+            fault.address = unreadable() + 24;
+        else
+            fault.code = kOurCode;
+        HWND box = guardtest::CreateFaultingBox(&fault);
+        ASSERT_NE(box, nullptr);
+        HostMainRun run;
+        run.tail = guardtest::PreviewTail(box);
+        outerFrameSawCode = 0;
+        const int outer = OuterCall(CallHostMain, &run);
+
+        // The saver window is not the guard's to destroy (the process ends right after); the box
+        // takes it along here, and the class goes, so that the next run can register it anew.
+        DestroyWindow(box);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        guardtest::ActiveFault() = nullptr;
+        UnregisterClassA("WindowsScreenSaverClass", GetModuleHandleA(nullptr));
+
+        ASSERT_TRUE(fault.faulted) << "the saver's loop never ran long enough to fault";
+        EXPECT_TRUE(fault.saverWasRunning) << "the fault came while no saver window was drawing";
+        EXPECT_EQ(outer, 0) << "the exception went past HostMain's guard, code 0x" << std::hex
+                            << outerFrameSawCode;
+        EXPECT_EQ(run.result, -1);
+        ASSERT_EQ(filterLog.calls, 1);
+        EXPECT_EQ(filterLog.code, c.expectedCode);
+        if (c.read) {
+            EXPECT_EQ(filterLog.parameters[1], reinterpret_cast<ULONG_PTR>(fault.address));
+        }
+    }
 }
 
 }  // namespace

@@ -134,17 +134,25 @@ TEST_F(SaverChain, InputMethodIsDetachedWhileTheSaverLivesAndRestoredAtItsEnd) {
     FreeLibrary(imm);
 }
 
-TEST_F(SaverChain, CreationHidesTheCursorOutsidePreviewOnly) {
-    ShowArrow();
-    ASSERT_NE(hosttest::CreateSaverWindow(), nullptr);
-    EXPECT_TRUE(CursorHidden()) << "full screen";
-    hosttest::ResetHost();
+TEST_F(SaverChain, CreationAndPaintingHideTheCursorOutsidePreviewOnly) {
+    // In preview the settings dialog keeps its cursor.
+    for (bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "full screen");
+        hosttest::ResetHost();
+        HWND parent = preview ? hosttest::CreatePreviewParent() : nullptr;
+        ShowArrow();
+        HWND window =
+            preview ? hosttest::CreatePreviewSaver(parent) : hosttest::CreateSaverWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(CursorHidden(), !preview) << "on creation";
 
-    HWND parent = hosttest::CreatePreviewParent();
-    ShowArrow();
-    ASSERT_NE(hosttest::CreatePreviewSaver(parent), nullptr);
-    EXPECT_FALSE(CursorHidden()) << "preview: the settings dialog keeps its cursor";
-    DestroyWindow(parent);
+        DefaultProcRecorder defaults;
+        ShowArrow();
+        SendMessageA(window, WM_PAINT, 0, 0);
+        EXPECT_EQ(CursorHidden(), !preview) << "on a paint request";
+        EXPECT_EQ(defaults.Count(window, WM_PAINT), 0) << "the scene still validates it";
+        if (parent) DestroyWindow(parent);
+    }
 }
 
 TEST_F(SaverChain, TheTitleNeverChanges) {

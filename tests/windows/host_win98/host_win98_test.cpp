@@ -536,6 +536,106 @@ TEST_F(CloseConfirmation, InputDuringThePromptQueuesNoCloseRequest) {
     EXPECT_EQ(TakeCloseRequests(window), 1);
 }
 
+// A saver window, full screen or as a preview inside a new parent (which *parent receives).
+HWND CreateSaverFor(bool preview, HWND* parent) {
+    *parent = preview ? hosttest::CreatePreviewParent() : nullptr;
+    return preview ? hosttest::CreatePreviewSaver(*parent) : hosttest::CreateSaverWindow();
+}
+
+TEST_F(CloseConfirmation, TheVerifierRequestIsAnsweredByTheVerifierOrElseLetsTheUserGo) {
+    enum Mode { kFullScreen, kChecking, kPreview, kClosing };
+    struct Case {
+        const char* name;
+        Mode mode;
+        const char* answers;  // the verifier's script; none: no verifier loaded
+        LRESULT result;
+        bool asked;  // the verifier was called
+    };
+    const Case cases[] = {
+        {"no verifier", kFullScreen, nullptr, 1, false},
+        {"verifier lets the user go", kFullScreen, "1", 1, true},
+        {"verifier refuses", kFullScreen, "0", 0, true},
+        // The request is what the running check itself sends, so it must get through.
+        {"during a check, no verifier", kChecking, nullptr, 1, false},
+        {"during a check, verifier lets go", kChecking, "1", 1, true},
+        {"preview, no verifier", kPreview, nullptr, 0, false},
+        {"preview, verifier would let go", kPreview, "1", 0, false},
+        {"closing, no verifier", kClosing, nullptr, 0, false},
+        {"closing, verifier would let go", kClosing, "1", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hosttest::ResetHost();
+        LoadVerifier(c.answers != nullptr, c.answers ? c.answers : "1");
+        HWND parent;
+        HWND window = CreateSaverFor(c.mode == kPreview, &parent);
+        ASSERT_NE(window, nullptr);
+        hostState.checkingPassword = c.mode == kChecking;
+        hostState.closing = c.mode == kClosing;
+        hosttest::DefaultProcRecorder defaults;
+
+        EXPECT_EQ(SendMessageA(window, WM_APP, 0, 0), c.result);
+        const bool platformDefault = c.mode == kPreview || c.mode == kClosing;
+        EXPECT_EQ(defaults.Count(window, WM_APP), platformDefault ? 1 : 0);
+        if (c.answers) {
+            EXPECT_EQ(VerifierCalls(), c.asked ? 1 : 0);
+            if (c.asked) {
+                EXPECT_EQ(VerifierLastWindow(), window) << "the prompt belongs to the saver window";
+            }
+        }
+        EXPECT_EQ(TakeCloseRequests(window), 0);
+
+        hostState.checkingPassword = hostState.closing = false;
+        if (parent) DestroyWindow(parent);
+        UnloadPasswordVerifier();
+    }
+}
+
+// Timer messages still queued for the saver window, and for another window, while the prompt is
+// open; taken out of the queue as they are counted.
+constexpr UINT_PTR kQueuedTimers[] = {101, 102, 103};
+struct QueuedTimers {
+    HWND other = nullptr;
+    int saverLeft = -1;
+    int otherLeft = -1;
+} queuedTimers;
+
+int TakeQueuedTimers(HWND window) {
+    int count = 0;
+    MSG message;
+    while (hosttest::Peek(&message, window, WM_TIMER, WM_TIMER))
+        for (UINT_PTR id : kQueuedTimers) count += message.wParam == id;
+    return count;
+}
+
+void WINAPI CountTimersWhilePrompting(HWND window) {
+    queuedTimers.saverLeft = TakeQueuedTimers(window);
+    queuedTimers.otherLeft = TakeQueuedTimers(queuedTimers.other);
+}
+
+TEST_F(CloseConfirmation, ACheckFirstDropsTwoOfTheSaversQueuedTimerMessages) {
+    LoadVerifier(true, "0");
+    SetPromptHook(&CountTimersWhilePrompting);
+    HWND window = hosttest::CreateSaverWindow();
+    ASSERT_NE(window, nullptr);
+    queuedTimers = QueuedTimers{};
+    queuedTimers.other = PlainWindow();
+    ASSERT_NE(queuedTimers.other, nullptr);
+    // Posted messages leave the queue before the scene timer's own ticks, so these are the ones
+    // the check takes.
+    for (UINT_PTR id : kQueuedTimers) {
+        PostMessageA(window, WM_TIMER, id, 0);
+        PostMessageA(queuedTimers.other, WM_TIMER, id, 0);
+    }
+
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(VerifierCalls(), 1);
+    EXPECT_EQ(queuedTimers.saverLeft, 1) << "two of the three were gone before the prompt opened";
+    EXPECT_EQ(queuedTimers.otherLeft, 3) << "another window's timer messages are left alone";
+    SetPromptHook(nullptr);
+    DestroyWindow(queuedTimers.other);
+}
+
 // --- AutoPlay -----------------------------------------------------------------------------------
 
 using AutoPlay = Win98;
@@ -566,14 +666,8 @@ TEST_F(AutoPlay, TheShellsQueryEndsTheSaverInEveryMode) {
         hosttest::ResetHost();
         LoadVerifier(c.password);
         hostState.autoPlayMessage = c.registered ? query : 0;
-        HWND parent = nullptr;
-        HWND window;
-        if (c.mode == kPreview) {
-            parent = hosttest::CreatePreviewParent();
-            window = hosttest::CreatePreviewSaver(parent);
-        } else {
-            window = hosttest::CreateSaverWindow();
-        }
+        HWND parent;
+        HWND window = CreateSaverFor(c.mode == kPreview, &parent);
         ASSERT_NE(window, nullptr);
         hostState.closing = c.mode == kClosing;
         EXPECT_EQ(SendMessageA(window, query, 0, 0), c.result);

@@ -1,11 +1,16 @@
-// Configure mode when its window cannot be made: the mode must end, not wait for messages that no
-// window will ever bring.
+// Configure mode: when its window cannot be made, the mode must end, not wait for messages that
+// no window will ever bring; when it runs, every resize re-fits the projection to the new client
+// area.
 #include <gtest/gtest.h>
 
 #include "demo/demonstration.h"
+#include "scene/render_target.h"
 
 #include <windows.h>
 
+#include <GL/gl.h>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -60,6 +65,154 @@ TEST(Configuration, EndsAtOnceWithZeroWhenItsWindowCannotBeCreated) {
     EXPECT_EQ(demoCreations, 1) << "the demonstration window was not asked for exactly once";
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.windowsLeft, 0) << "no About box or other window may be left";
+}
+
+// The demonstration run as the program runs it, on a thread of its own. A message-only window
+// of ours on that thread lets the test act inside the demonstration's loop, where its OpenGL
+// context is current: resize the demonstration window, then read back what the context holds.
+const UINT kResizeAndRead = WM_APP + 2;
+
+struct Readback {
+    int outerWidth = 0, outerHeight = 0;  // asked for
+    bool contextCurrent = false;
+    RECT client = {};
+    GLint viewport[4] = {};
+    GLdouble projection[16] = {};
+};
+
+HWND ThreadWindowOfClass(DWORD thread, const char* className, const char* title) {
+    struct Search {
+        const char* className;
+        const char* title;
+        HWND found;
+    } search = {className, title, nullptr};
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM data) -> BOOL {
+            Search* s = reinterpret_cast<Search*>(data);
+            char text[64] = "";
+            GetClassNameA(window, text, sizeof text);
+            if (std::strcmp(text, s->className) != 0) return TRUE;
+            if (s->title) {
+                GetWindowTextA(window, text, sizeof text);
+                if (std::strcmp(text, s->title) != 0) return TRUE;
+            }
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+LRESULT CALLBACK ReadbackProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kResizeAndRead) return DefWindowProcA(window, message, wParam, lParam);
+    Readback* readback = reinterpret_cast<Readback*>(lParam);
+    HWND demo = ThreadWindowOfClass(GetCurrentThreadId(), "TestProg", nullptr);
+    if (!demo) return 0;
+    // On the window's own thread the size change (and its WM_SIZE) is handled before this returns.
+    SetWindowPos(demo, nullptr, 0, 0, readback->outerWidth, readback->outerHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetClientRect(demo, &readback->client);
+    readback->contextCurrent =
+        renderTarget.renderContext && wglGetCurrentContext() == renderTarget.renderContext;
+    glGetIntegerv(GL_VIEWPORT, readback->viewport);
+    glGetDoublev(GL_PROJECTION_MATRIX, readback->projection);
+    return 1;
+}
+
+struct DemoSession {
+    HWND readbackWindow = nullptr;
+    int result = -12345;
+};
+
+DWORD WINAPI RunDemonstration(void* data) {
+    DemoSession* session = static_cast<DemoSession*>(data);
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = ReadbackProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "ConfigurationTestReadback";
+    RegisterClassA(&windowClass);
+    session->readbackWindow =
+        CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                        windowClass.hInstance, nullptr);
+    session->result = PrepareConfiguration(GetModuleHandleA(nullptr));
+    DestroyWindow(session->readbackWindow);
+    return 0;
+}
+
+template <typename Condition>
+bool WaitUntil(Condition condition, DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > milliseconds) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+TEST(Configuration, EveryResizeRefitsTheProjectionToTheNewClientArea) {
+    DemoSession session;
+    DWORD threadId = 0;
+    HANDLE thread = CreateThread(nullptr, 0, RunDemonstration, &session, 0, &threadId);
+    ASSERT_NE(thread, nullptr);
+    HWND about = nullptr, demo = nullptr;
+    const bool started = WaitUntil(
+        [&] { return (about = ThreadWindowOfClass(threadId, "#32770", "About...")) != nullptr; },
+        15000);
+    if (started) PostMessageA(about, WM_COMMAND, IDOK, 0);
+    const bool shown = started && WaitUntil(
+        [&] {
+            demo = ThreadWindowOfClass(threadId, "TestProg", nullptr);
+            return demo && IsWindowVisible(demo);
+        },
+        5000);
+
+    // Wide, then tall: each differs from the square-ish area the scene was prepared for and from
+    // the one before.
+    const struct {
+        const char* name;
+        int width, height;
+    } sizes[] = {{"wide", 480, 200}, {"tall", 200, 420}};
+    Readback seen[2];
+    bool answered[2] = {false, false};
+    for (int i = 0; i < 2 && shown; ++i) {
+        seen[i].outerWidth = sizes[i].width;
+        seen[i].outerHeight = sizes[i].height;
+        DWORD_PTR reply = 0;
+        answered[i] = SendMessageTimeoutA(session.readbackWindow, kResizeAndRead, 0,
+                                          reinterpret_cast<LPARAM>(&seen[i]), SMTO_NORMAL, 10000,
+                                          &reply) &&
+                      reply == 1;
+    }
+
+    // A key ends the demonstration; whatever went wrong above, the thread is not left waiting.
+    if (demo) PostMessageA(demo, WM_KEYDOWN, VK_SPACE, 0);
+    PostThreadMessageA(threadId, WM_QUIT, 0, 0);
+    const bool ended = WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    ASSERT_TRUE(started) << "no About box";
+    ASSERT_TRUE(shown) << "the demonstration window was not shown";
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(session.result, 0);
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(sizes[i].name);
+        ASSERT_TRUE(answered[i]) << "the demonstration's thread did not answer";
+        ASSERT_TRUE(seen[i].contextCurrent);
+        const int width = seen[i].client.right, height = seen[i].client.bottom;
+        ASSERT_GT(width, 0);
+        ASSERT_GT(height, 0);
+        ASSERT_GT(std::abs(width - height), 50) << width << " x " << height;
+        EXPECT_EQ(seen[i].viewport[0], 0);
+        EXPECT_EQ(seen[i].viewport[1], 0);
+        EXPECT_EQ(seen[i].viewport[2], width);
+        EXPECT_EQ(seen[i].viewport[3], height);
+        // glFrustum(-1, 1, -a, a, 1, far) with a = height / width: the horizontal scale stays 1,
+        // the vertical one is 1 / a.
+        EXPECT_NEAR(seen[i].projection[0], 1.0, 1e-6);
+        const double expected = static_cast<double>(width) / height;
+        EXPECT_NEAR(seen[i].projection[5], expected, expected * 1e-6);
+    }
 }
 
 }  // namespace
