@@ -27,6 +27,47 @@ inline bool SetRegistryString(HKEY root, const std::string& path, const char* na
     return status == ERROR_SUCCESS;
 }
 
+// The user's "ScreenSaveUsePassword" (whether closing asks for the password on the 9x family),
+// kept as it was found and put back at the end.
+class UsePasswordValue {
+public:
+    static constexpr const char* kKey = "Control Panel\\Desktop";
+    static constexpr const char* kName = "ScreenSaveUsePassword";
+
+    UsePasswordValue() {
+        RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                        nullptr, &key_, nullptr);
+        DWORD size = sizeof saved_;
+        existed_ =
+            RegQueryValueExA(key_, kName, nullptr, &savedType_, saved_, &size) == ERROR_SUCCESS;
+        savedSize_ = size;
+    }
+    ~UsePasswordValue() {
+        if (existed_)
+            RegSetValueExA(key_, kName, 0, savedType_, saved_, savedSize_);
+        else
+            RegDeleteValueA(key_, kName);
+        RegCloseKey(key_);
+    }
+    UsePasswordValue(const UsePasswordValue&) = delete;
+    UsePasswordValue& operator=(const UsePasswordValue&) = delete;
+
+    bool Set(DWORD type, const void* data, DWORD size) {
+        return RegSetValueExA(key_, kName, 0, type, static_cast<const BYTE*>(data), size) ==
+               ERROR_SUCCESS;
+    }
+    bool SetDword(DWORD value) { return Set(REG_DWORD, &value, sizeof value); }
+    bool SetWanted() { return SetDword(1); }
+    void Delete() { RegDeleteValueA(key_, kName); }
+    HKEY key() const { return key_; }
+
+private:
+    HKEY key_ = nullptr;
+    bool existed_ = false;
+    DWORD savedType_ = 0, savedSize_ = 0;
+    BYTE saved_[256] = {};
+};
+
 // Makes Wine report the Windows 9x family (Windows 98) to programs named `exeName`, and load the
 // MPR.DLL stand-in instead of Wine's own for them. Takes effect for processes started afterwards.
 inline bool PretendWin98For(const std::string& exeName) {

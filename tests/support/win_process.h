@@ -23,6 +23,51 @@ inline std::string WindowsPath(const std::string& unixPath) {
 // The real screen saver of this build tree.
 inline std::string SaverPath() { return WindowsPath(VORTIGRID_SCR_PATH); }
 
+// A fresh folder under the temporary directory, removed with everything in it at the end.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& tag) {
+        char base[MAX_PATH];
+        GetTempPathA(MAX_PATH, base);
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        path_ = std::string(base) + "vg-" + tag + "-" + std::to_string(GetCurrentProcessId()) +
+                "-" + std::to_string(static_cast<unsigned long long>(now.QuadPart & 0xFFFFFF));
+        CreateDirectoryA(path_.c_str(), nullptr);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() { Remove(path_); }
+
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "\\" + name; }
+    // Copies `source` in as `name`; returns the copy's path, or "" on failure.
+    std::string CopyIn(const std::string& source, const std::string& name) const {
+        const std::string target = File(name);
+        return CopyFileA(source.c_str(), target.c_str(), FALSE) ? target : "";
+    }
+
+private:
+    static void Remove(const std::string& folder) {
+        WIN32_FIND_DATAA entry;
+        HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                const std::string name = entry.cFileName;
+                if (name == "." || name == "..") continue;
+                const std::string full = folder + "\\" + name;
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    Remove(full);
+                else
+                    DeleteFileA(full.c_str());
+            } while (FindNextFileA(find, &entry));
+            FindClose(find);
+        }
+        RemoveDirectoryA(folder.c_str());
+    }
+    std::string path_;
+};
+
 class ChildProcess {
 public:
     ChildProcess() = default;
@@ -114,6 +159,84 @@ private:
     }
     PROCESS_INFORMATION info_ = {};
 };
+
+// Polls `done` every 20 ms until it holds or `milliseconds` have passed; returns whether it held.
+template <typename Done>
+bool WaitUntil(Done done, DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= milliseconds) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+// Dispatches this thread's messages for `milliseconds`: a driver that owns windows must keep
+// answering, because a preview child in another process sends its parent messages as it is made.
+inline void Pump(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= milliseconds) return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_ALLINPUT);
+    }
+}
+
+// Pumps until `done` holds or `milliseconds` have passed; returns whether it held.
+template <typename Done>
+bool PumpUntil(Done done, DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (GetTickCount() - start >= milliseconds) return false;
+        Pump(20);
+    }
+}
+
+inline std::string ClassOf(HWND window) {
+    char text[256] = "";
+    GetClassNameA(window, text, sizeof text);
+    return text;
+}
+
+inline std::string TitleOf(HWND window) {
+    char text[256] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+// A message box's text: its static control, which has the id 0xFFFF.
+inline std::string MessageBoxText(HWND box) {
+    char text[512] = "";
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    return text;
+}
+
+// A top-level window of thread `thread` with class `className` (and `title`, when given), shown
+// or not; nullptr when there is none.
+inline HWND FindThreadWindow(DWORD thread, const char* className, const char* title = nullptr) {
+    struct Search {
+        const char* className;
+        const char* title;
+        HWND found;
+    } search = {className, title, nullptr};
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM data) -> BOOL {
+            Search* s = reinterpret_cast<Search*>(data);
+            if (ClassOf(window) != s->className || (s->title && TitleOf(window) != s->title))
+                return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 // A top-level window of process `processId` with class `className` (and `title`, when given),
 // visible or not; waits up to `milliseconds` for it to appear.

@@ -10,31 +10,13 @@
 
 namespace demotest {
 
-inline std::string DialogText(HWND box) {
-    char text[512] = "";
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);  // a message box's text is its static control
-    return text;
-}
-
-inline std::string WindowTitle(HWND window) {
-    char text[256] = "";
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
+using testsupport::MessageBoxText;
+using testsupport::TitleOf;
+using testsupport::WaitUntil;
 
 // A message box of process `processId` with caption `caption` (the dialog class "#32770").
 inline HWND WaitForBox(DWORD processId, const char* caption, DWORD milliseconds) {
     return testsupport::WaitForWindow(processId, "#32770", caption, milliseconds);
-}
-
-template <typename Done>
-bool WaitUntil(Done done, DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start >= milliseconds) return false;
-        Sleep(20);
-    }
-    return true;
 }
 
 inline bool BringToFront(HWND window) {

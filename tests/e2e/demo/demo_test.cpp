@@ -149,7 +149,7 @@ TEST(Demonstration, AboutBoxWhileItAnimatesHiddenThenTheWindowUntilAKey) {
         Demo demo;
         Start(demo, tail);
         if (HasFatalFailure()) return;
-        EXPECT_EQ(DialogText(demo.about), kAboutText);
+        EXPECT_EQ(MessageBoxText(demo.about), kAboutText);
         // Window handles are 32 bits wide; Wine hands out the same window sometimes zero-extended
         // and sometimes sign-extended, so they are compared as 32-bit values.
         EXPECT_EQ(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(GetWindow(demo.about, GW_OWNER))),
@@ -166,7 +166,7 @@ TEST(Demonstration, AboutBoxWhileItAnimatesHiddenThenTheWindowUntilAKey) {
 
         DismissAbout(demo);
         if (HasFatalFailure()) return;
-        EXPECT_EQ(WindowTitle(demo.window), kTitle);
+        EXPECT_EQ(TitleOf(demo.window), kTitle);
         RECT outer;
         GetWindowRect(demo.window, &outer);
         EXPECT_EQ(outer.left, 0);

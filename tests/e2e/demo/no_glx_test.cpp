@@ -17,7 +17,7 @@ TEST(DemonstrationWithoutGlx, ErrorBoxWithoutOwnerThenExitZero) {
                                (*tail ? std::string(" ") + tail : "")));
         HWND box = WaitForBox(demo.id(), "Error", 20000);
         ASSERT_NE(box, nullptr) << "no Error box";
-        EXPECT_EQ(DialogText(box),
+        EXPECT_EQ(MessageBoxText(box),
                   "ChoosePixelFormat() failed:  Cannot find a suitable pixel format.");
         EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
         // Its own display: real input disturbs no other test.

@@ -19,49 +19,14 @@ using reliability::Process;
 using reliability::SaverCopy;
 using reliability::TempFolder;
 
-const char kDesktopKey[] = "Control Panel\\Desktop";
-const char kPasswordValue[] = "ScreenSaveUsePassword";
+const char* const kPasswordValue = testsupport::UsePasswordValue::kName;
 
 void Report(const std::string& line) {
     std::printf("report: %s\n", line.c_str());
     std::fflush(stdout);
 }
 
-// Keeps "ScreenSaveUsePassword" as it was found, and puts it back.
-class PasswordValue {
-public:
-    PasswordValue() {
-        RegCreateKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0,
-                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
-        DWORD size = sizeof saved_;
-        existed_ = RegQueryValueExA(key_, kPasswordValue, nullptr, &savedType_, saved_, &size) ==
-                   ERROR_SUCCESS;
-        savedSize_ = size;
-    }
-    ~PasswordValue() {
-        if (existed_)
-            RegSetValueExA(key_, kPasswordValue, 0, savedType_, saved_, savedSize_);
-        else
-            RegDeleteValueA(key_, kPasswordValue);
-        RegCloseKey(key_);
-    }
-    bool Set(DWORD type, const void* data, DWORD size) {
-        return RegSetValueExA(key_, kPasswordValue, 0, type, static_cast<const BYTE*>(data),
-                              size) == ERROR_SUCCESS;
-    }
-    bool SetWanted() {
-        const DWORD one = 1;
-        return Set(REG_DWORD, &one, sizeof one);
-    }
-    void Delete() { RegDeleteValueA(key_, kPasswordValue); }
-    HKEY key() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-    bool existed_ = false;
-    DWORD savedType_ = 0, savedSize_ = 0;
-    BYTE saved_[256] = {};
-};
+using PasswordValue = testsupport::UsePasswordValue;
 
 // Puts a file into the system directory under `name` (or removes it), and restores what was there.
 class SystemFile {
@@ -470,7 +435,7 @@ TEST(PreviewFaults, ParentDestroyedBeforeOrDuringTheFirstFrame) {
             if (row.when == AsSoonAsThePreviewExists) {
                 HWND preview = nullptr;
                 while (!preview && GetTickCount() - start < 20000 && saver.Running()) {
-                    reliability::PumpFor(1);
+                    reliability::Pump(1);
                     preview = FindWindowExA(parent, nullptr, "WindowsScreenSaverClass", "Preview");
                 }
                 ASSERT_NE(preview, nullptr);
@@ -530,11 +495,11 @@ TEST(Win9xFaults, APreviewBesideARunningSaverRunsAndNeverAsksForAPassword) {
     HWND previewWindow = nullptr;
     const DWORD start = GetTickCount();
     while (!previewWindow && GetTickCount() - start < 20000 && preview.Running()) {
-        reliability::PumpFor(10);
+        reliability::Pump(10);
         previewWindow = FindWindowExA(parent, nullptr, "WindowsScreenSaverClass", "Preview");
     }
     ASSERT_NE(previewWindow, nullptr) << "the preview deferred to the running saver";
-    reliability::PumpFor(500);  // frames, and time to load whatever it would load
+    reliability::Pump(500);  // frames, and time to load whatever it would load
     EXPECT_TRUE(full.Running()) << "the preview ended the full-screen saver";
     EXPECT_TRUE(reliability::ModulesNamed(preview.id(), "PASSWORD.CPL").empty())
         << "the preview loaded the verifier";

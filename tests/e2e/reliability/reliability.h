@@ -24,45 +24,7 @@ namespace reliability {
 using testsupport::ClickLeft;
 using testsupport::PressKey;
 
-// A fresh folder under the temporary directory, removed with everything in it at the end.
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& tag) {
-        char base[MAX_PATH];
-        GetTempPathA(MAX_PATH, base);
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        path_ = std::string(base) + "vg-" + tag + "-" + std::to_string(GetCurrentProcessId()) +
-                "-" + std::to_string(static_cast<unsigned long long>(now.QuadPart & 0xFFFFFF));
-        CreateDirectoryA(path_.c_str(), nullptr);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() { Remove(path_); }
-
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "\\" + name; }
-
-private:
-    static void Remove(const std::string& folder) {
-        WIN32_FIND_DATAA entry;
-        HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = entry.cFileName;
-                if (name == "." || name == "..") continue;
-                const std::string full = folder + "\\" + name;
-                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(full);
-                else
-                    DeleteFileA(full.c_str());
-            } while (FindNextFileA(find, &entry));
-            FindClose(find);
-        }
-        RemoveDirectoryA(folder.c_str());
-    }
-    std::string path_;
-};
+using testsupport::TempFolder;
 
 // The build tree's saver, copied under a file name that no other test uses.
 struct SaverCopy {
@@ -84,18 +46,8 @@ struct SaverCopy {
 // A started process; the reliability drivers wait on it with WaitExitDispatching.
 using Process = testsupport::ChildProcess;
 
-// Dispatches this thread's messages for `milliseconds`.
-inline void PumpFor(DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    for (DWORD elapsed; (elapsed = GetTickCount() - start) < milliseconds;) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
-}
+// Dispatches this thread's messages for a while: testsupport::Pump.
+using testsupport::Pump;
 
 // ---- Real input, as a user gives it (PressKey and ClickLeft: real_input.h) ---------------------
 

@@ -98,7 +98,7 @@ void PreviewRun(const reliability::SaverCopy& copy, int run, Timings* timings) {
     }
     HWND preview = nullptr;
     while (!preview && GetTickCount() - start < 30000 && saver.Running()) {
-        reliability::PumpFor(20);
+        reliability::Pump(20);
         preview = FindWindowExA(parent, nullptr, "WindowsScreenSaverClass", "Preview");
     }
     if (!preview) {
@@ -106,7 +106,7 @@ void PreviewRun(const reliability::SaverCopy& copy, int run, Timings* timings) {
         return Fail("preview", run, "no preview window in the parent");
     }
     timings->toWindow.push_back(GetTickCount() - start);
-    reliability::PumpFor(300);  // a few frames
+    reliability::Pump(300);  // a few frames
 
     // The settings dialog closes: its preview area goes, and the preview with it.
     DestroyWindow(parent);

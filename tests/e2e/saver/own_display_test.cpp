@@ -74,9 +74,8 @@ TEST(OwnDisplay, WithoutOpenGlTheErrorBoxThenExitZero) {
     ASSERT_NE(box, nullptr) << "no \"Error\" box";
     EXPECT_EQ(ClassOf(box), "#32770");
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr) << "the box has no owner";
-    char text[256] = "";
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);  // a message box's text control
-    EXPECT_NE(std::string(text).find("pixel format"), std::string::npos) << text;
+    const std::string text = testsupport::MessageBoxText(box);
+    EXPECT_NE(text.find("pixel format"), std::string::npos) << text;
     // The window is being created while the box is up; it is never shown.
     const HWND window = testsupport::WaitForWindow(saver.id(), kSaverClass, kSaverTitle, 0);
     EXPECT_NE(window, nullptr);
@@ -85,47 +84,6 @@ TEST(OwnDisplay, WithoutOpenGlTheErrorBoxThenExitZero) {
     ASSERT_TRUE(WaitExit(saver, 10000, &code));
     EXPECT_EQ(code, 0u);
 }
-
-// The user's "ScreenSaveUsePassword" as it was, put back at the end.
-class UsePasswordSetting {
-public:
-    UsePasswordSetting() {
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
-        DWORD size = sizeof data_;
-        existed_ = RegQueryValueExA(key, kValue, nullptr, &type_, data_, &size) == ERROR_SUCCESS;
-        size_ = size;
-        RegCloseKey(key);
-    }
-    ~UsePasswordSetting() {
-        HKEY key;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                            nullptr) != ERROR_SUCCESS)
-            return;
-        if (existed_)
-            RegSetValueExA(key, kValue, 0, type_, data_, size_);
-        else
-            RegDeleteValueA(key, kValue);
-        RegCloseKey(key);
-    }
-    bool Set(DWORD wanted) {
-        HKEY key;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                            nullptr) != ERROR_SUCCESS)
-            return false;
-        const LONG status = RegSetValueExA(key, kValue, 0, REG_DWORD,
-                                           reinterpret_cast<const BYTE*>(&wanted), sizeof wanted);
-        RegCloseKey(key);
-        return status == ERROR_SUCCESS;
-    }
-
-private:
-    static constexpr const char* kKey = "Control Panel\\Desktop";
-    static constexpr const char* kValue = "ScreenSaveUsePassword";
-    bool existed_ = false;
-    DWORD type_ = 0, size_ = 0;
-    BYTE data_[256] = {};
-};
 
 const char kFlagProbe[] = "--report-saver-running-flag";
 
@@ -149,11 +107,11 @@ std::vector<std::string> VerifierCalls(const std::string& log) {
 }
 
 TEST(OwnPrefix, Win9xPasswordRefusedOnceThenAccepted) {
-    UsePasswordSetting setting;
-    ASSERT_TRUE(setting.Set(1));
+    testsupport::UsePasswordValue setting;
+    ASSERT_TRUE(setting.SetWanted());
     ASSERT_TRUE(testsupport::InstallPasswordStandIn());
     ASSERT_TRUE(testsupport::PretendWin98For("vortigrid98.scr"));
-    ScratchFolder folder("vortigrid-password");
+    TempFolder folder("vortigrid-password");
     const std::string program = folder.CopyIn(testsupport::SaverPath(), "vortigrid98.scr");
     ASSERT_FALSE(program.empty());
     const std::string log = testsupport::StartStandInLog("password");

@@ -36,7 +36,7 @@ TEST(Preview, FillsTheParentDrawsIgnoresInputAndEndsWithTheParent) {
 
     // It draws: Wine keeps a child's OpenGL picture in an off-screen X window of the child's
     // size, which the X server lets us read. The lattice starts green and keeps moving.
-    ScratchFolder scratch("vortigrid-preview");
+    TempFolder scratch("vortigrid-preview");
     Pump(1000);
     bool xOk = false;
     const auto first = OffscreenGlWindows(kWidth, kHeight, scratch, &xOk);

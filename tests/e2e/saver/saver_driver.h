@@ -12,15 +12,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace saverdriver {
 
+using testsupport::ClassOf;
 using testsupport::ClickLeft;
 using testsupport::PressKey;
+using testsupport::Pump;
+using testsupport::PumpUntil;
+using testsupport::TempFolder;
+using testsupport::TitleOf;
 
 using testsupport::ChildProcess;
 
@@ -28,34 +32,9 @@ const char kSaverClass[] = "WindowsScreenSaverClass";
 const char kSaverTitle[] = "Screen Saver";
 const char kPreviewTitle[] = "Preview";
 
-// Dispatches this thread's messages for `milliseconds`: a driver that owns windows must keep
-// answering, because a preview child in another process sends its parent messages as it is made.
-inline void Pump(DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    do {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    } while (GetTickCount() - start < milliseconds);
-}
-
-// Pumps until `done` holds or `milliseconds` have passed; returns whether it held.
-inline bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (done()) return true;
-        if (GetTickCount() - start >= milliseconds) return false;
-        Pump(20);
-    }
-}
-
 // Waits for the process to end while pumping; the full exit code, or false on time-out.
 inline bool WaitExit(ChildProcess& process, DWORD milliseconds, DWORD* code) {
-    if (!PumpUntil([&] { return !process.Running(); }, milliseconds)) return false;
-    return process.WaitExit(0, code);
+    return process.WaitExitDispatching(milliseconds, code);
 }
 
 // The saver's command line: the program path (quoted) and the tail.
@@ -85,18 +64,6 @@ inline std::vector<HWND> TopLevelWindowsOf(DWORD processId) {
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
-}
-
-inline std::string ClassOf(HWND window) {
-    char text[256] = "";
-    GetClassNameA(window, text, sizeof text);
-    return text;
-}
-
-inline std::string TitleOf(HWND window) {
-    char text[256] = "";
-    GetWindowTextA(window, text, sizeof text);
-    return text;
 }
 
 // A visible top-level window of the process with this title (any class), pumping while waiting.
@@ -227,39 +194,6 @@ inline PixelCount CountScreenPixels(const RECT& area) {
     return count;
 }
 
-// A scratch folder of our own under the temporary directory, removed with the object.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& name) {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        path_ = std::string(temp) + name + "-" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(path_.c_str(), nullptr);
-    }
-    ~ScratchFolder() {
-        for (const std::string& file : files_) DeleteFileA(file.c_str());
-        RemoveDirectoryA(path_.c_str());
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return path_; }
-    // Copies `source` in as `name`; returns the copy's path, or "" on failure.
-    std::string CopyIn(const std::string& source, const std::string& name) {
-        const std::string target = path_ + "\\" + name;
-        if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) return "";
-        files_.push_back(target);
-        return target;
-    }
-    std::string Reserve(const std::string& name) {
-        files_.push_back(path_ + "\\" + name);
-        return files_.back();
-    }
-
-private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
-
 // Runs a Unix shell command line next to us (Wine starts Unix programs too, but does not wait
 // for them): the command writes `result` when it is done, and we wait for that file.
 inline bool RunUnix(const std::string& shellCommand, const std::string& result,
@@ -322,11 +256,11 @@ inline bool ReadFile(const std::string& path, std::vector<unsigned char>* bytes)
 
 // What Wine's off-screen OpenGL windows of exactly this size hold, read from the X server by
 // offscreen_gl_windows.sh; one count per window found. `ok` is false when the X side failed.
-inline std::vector<PixelCount> OffscreenGlWindows(int width, int height, ScratchFolder& scratch,
+inline std::vector<PixelCount> OffscreenGlWindows(int width, int height, const TempFolder& scratch,
                                                   bool* ok) {
     std::vector<PixelCount> windows;
     const std::string prefix = scratch.path() + "\\gl";
-    const std::string list = scratch.Reserve("gl.list");
+    const std::string list = scratch.File("gl.list");
     *ok = RunUnix("sh '" + std::string(VORTIGRID_OFFSCREEN_GL_SCRIPT) + "' " +
                       std::to_string(width) + " " + std::to_string(height) + " '" +
                       UnixPath(prefix) + "'",
@@ -336,7 +270,7 @@ inline std::vector<PixelCount> OffscreenGlWindows(int width, int height, Scratch
     ReadFile(list, &bytes);
     const long found = static_cast<long>(std::count(bytes.begin(), bytes.end(), '\n'));
     for (long n = 0; n < found; ++n) {
-        const std::string picture = scratch.Reserve("gl." + std::to_string(n) + ".rgb");
+        const std::string picture = scratch.File("gl." + std::to_string(n) + ".rgb");
         if (ReadFile(picture, &bytes)) windows.push_back(CountRgbPixels(bytes));
     }
     return windows;

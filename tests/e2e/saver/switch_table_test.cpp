@@ -75,8 +75,8 @@ protected:
         // Wine chooses per program name: one copy is shown the Windows 9x family, another (like
         // the plain program) is not; both load the MPR.DLL stand-in, so that a password change
         // that should not happen would show in its log.
-        folder_ = std::make_unique<ScratchFolder>("vortigrid-switches");
-        spaced_ = std::make_unique<ScratchFolder>("vortigrid switch table with spaces");
+        folder_ = std::make_unique<TempFolder>("vortigrid-switches");
+        spaced_ = std::make_unique<TempFolder>("vortigrid switch table with spaces");
         win9xCopy_ = folder_->CopyIn(testsupport::SaverPath(), "vortigrid98.scr");
         otherCopy_ = folder_->CopyIn(testsupport::SaverPath(), "vortigridnt.scr");
         spacedCopy_ = spaced_->CopyIn(testsupport::SaverPath(), "vortigrid.scr");
@@ -100,11 +100,11 @@ protected:
         }
     }
 
-    static std::unique_ptr<ScratchFolder> folder_, spaced_;
+    static std::unique_ptr<TempFolder> folder_, spaced_;
     static std::string win9xCopy_, otherCopy_, spacedCopy_;
     static bool ready_;
 };
-std::unique_ptr<ScratchFolder> SwitchTable::folder_, SwitchTable::spaced_;
+std::unique_ptr<TempFolder> SwitchTable::folder_, SwitchTable::spaced_;
 std::string SwitchTable::win9xCopy_, SwitchTable::otherCopy_, SwitchTable::spacedCopy_;
 bool SwitchTable::ready_ = false;
 

@@ -10,6 +10,7 @@
 #include "child_run.h"
 #include "saver_chain.h"
 #include "scene/render_target.h"
+#include "win_process.h"
 
 namespace {
 
@@ -24,24 +25,11 @@ ErrorBox DismissErrorBox(DWORD thread, const std::atomic<bool>& done) {
     ErrorBox box;
     const DWORD start = GetTickCount();
     while (!done && GetTickCount() - start < 20000) {
-        HWND found = nullptr;
-        EnumThreadWindows(
-            thread,
-            [](HWND window, LPARAM data) -> BOOL {
-                char name[64] = {}, title[64] = {};
-                GetClassNameA(window, name, sizeof name);
-                GetWindowTextA(window, title, sizeof title);
-                if (lstrcmpA(name, "#32770") != 0 || lstrcmpA(title, "Error") != 0) return TRUE;
-                *reinterpret_cast<HWND*>(data) = window;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&found));
+        const HWND found = testsupport::FindThreadWindow(thread, "#32770", "Error");
         if (found && IsWindowVisible(found)) {
             box.found = true;
             box.owned = GetWindow(found, GW_OWNER) != nullptr;
-            char text[256] = {};
-            GetDlgItemTextA(found, 0xFFFF, text, sizeof text);  // the box's message text
-            box.text = text;
+            box.text = testsupport::MessageBoxText(found);
             PostMessageA(found, WM_COMMAND, IDOK, 0);
             return box;
         }

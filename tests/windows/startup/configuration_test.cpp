@@ -5,6 +5,7 @@
 
 #include "demo/demonstration.h"
 #include "scene/render_target.h"
+#include "win_process.h"
 
 #include <windows.h>
 
@@ -80,34 +81,10 @@ struct Readback {
     GLdouble projection[16] = {};
 };
 
-HWND ThreadWindowOfClass(DWORD thread, const char* className, const char* title) {
-    struct Search {
-        const char* className;
-        const char* title;
-        HWND found;
-    } search = {className, title, nullptr};
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM data) -> BOOL {
-            Search* s = reinterpret_cast<Search*>(data);
-            char text[64] = "";
-            GetClassNameA(window, text, sizeof text);
-            if (std::strcmp(text, s->className) != 0) return TRUE;
-            if (s->title) {
-                GetWindowTextA(window, text, sizeof text);
-                if (std::strcmp(text, s->title) != 0) return TRUE;
-            }
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 LRESULT CALLBACK ReadbackProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != kResizeAndRead) return DefWindowProcA(window, message, wParam, lParam);
     Readback* readback = reinterpret_cast<Readback*>(lParam);
-    HWND demo = ThreadWindowOfClass(GetCurrentThreadId(), "TestProg", nullptr);
+    HWND demo = testsupport::FindThreadWindow(GetCurrentThreadId(), "TestProg", nullptr);
     if (!demo) return 0;
     // On the window's own thread the size change (and its WM_SIZE) is handled before this returns.
     SetWindowPos(demo, nullptr, 0, 0, readback->outerWidth, readback->outerHeight,
@@ -140,29 +117,19 @@ DWORD WINAPI RunDemonstration(void* data) {
     return 0;
 }
 
-template <typename Condition>
-bool WaitUntil(Condition condition, DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > milliseconds) return false;
-        Sleep(10);
-    }
-    return true;
-}
-
 TEST(Configuration, EveryResizeRefitsTheProjectionToTheNewClientArea) {
     DemoSession session;
     DWORD threadId = 0;
     HANDLE thread = CreateThread(nullptr, 0, RunDemonstration, &session, 0, &threadId);
     ASSERT_NE(thread, nullptr);
     HWND about = nullptr, demo = nullptr;
-    const bool started = WaitUntil(
-        [&] { return (about = ThreadWindowOfClass(threadId, "#32770", "About...")) != nullptr; },
+    const bool started = testsupport::WaitUntil(
+        [&] { return (about = testsupport::FindThreadWindow(threadId, "#32770", "About...")) != nullptr; },
         15000);
     if (started) PostMessageA(about, WM_COMMAND, IDOK, 0);
-    const bool shown = started && WaitUntil(
+    const bool shown = started && testsupport::WaitUntil(
         [&] {
-            demo = ThreadWindowOfClass(threadId, "TestProg", nullptr);
+            demo = testsupport::FindThreadWindow(threadId, "TestProg", nullptr);
             return demo && IsWindowVisible(demo);
         },
         5000);
