@@ -3,8 +3,9 @@
 # thread's exception list (fs:0). Returns 0 when body returns, 1 when the handler unwound an
 # exception and resumed through GuardedCallResume.
 #
-# The frame, from ebp down: saved ebp, ebx, esi, edi, then the record {next, handler} at ebp-20,
-# where esp points while body runs, so that the record's address gives back both esp and ebp.
+# The frame, from the return address down: saved ebp, ebx, esi, edi, then the record {next,
+# handler}, where esp points while body runs. So the record's address is all it takes to resume:
+# as esp, it leads the epilogue to the list's old head and the caller's registers.
         .text
         .globl  _GuardedCall
         .globl  _GuardedCallResume
@@ -37,6 +38,5 @@ _GuardedCall:
 _GuardedCallResume:
         movl    4(%esp), %eax
         movl    %eax, %esp
-        leal    20(%eax), %ebp
         movl    $1, %eax
         jmp     1b

@@ -31,6 +31,5 @@ _OuterCall:
 _OuterCallResume:
         movl    4(%esp), %eax
         movl    %eax, %esp
-        leal    20(%eax), %ebp
         movl    $2, %eax
         jmp     1b
