@@ -1,0 +1,70 @@
+# Shared by the package tests: checks that say what they expected, the release files, and
+# scratch Wine prefixes. Each test sources it, makes its checks and ends with `finish`.
+set -euo pipefail
+source=$VORTIGRID_SOURCE
+dist=$VORTIGRID_DIST
+scratch=$VORTIGRID_SCRATCH
+mkdir -p "$scratch"
+version=$(cat "$source/build/native/vortigrid-version")
+zip="$dist/vortigrid-$version-windows.zip"
+setup="$dist/vortigrid-$version-setup.exe"
+deb="$dist/vortigrid_${version}_amd64.deb"
+failures=0
+
+pass() { echo "ok: $1"; }
+fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
+check() { # check WHAT COMMAND...: COMMAND must succeed
+  if "${@:2}"; then pass "$1"; else fail "$1"; fi
+}
+expect_eq() { # expect_eq WHAT EXPECTED ACTUAL
+  if [ "$2" = "$3" ]; then pass "$1"; else fail "$1: expected '$2', got '$3'"; fi
+}
+finish() {
+  if [ "$failures" -eq 0 ]; then echo "all checks passed"; else echo "$failures checks failed"; exit 1; fi
+}
+
+# use_prefix win64|win32: a Wine prefix of that architecture, made once per test run. One that a
+# failed run left with an installation in it is made again.
+use_prefix() {
+  export WINEPREFIX="$scratch/prefix-$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+  if [ "$1" = win32 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
+  if [ -d "$WINEPREFIX" ] && grep -qil vortigrid "$WINEPREFIX"/*.reg 2>/dev/null; then
+    rm -rf "$WINEPREFIX"
+  fi
+  "$source/cmake/wine-prefix" "$WINEPREFIX"
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+}
+
+# settle: waits until every program in the prefix has ended (an uninstaller hands over to a copy
+# of itself and returns at once), and the registry is written out.
+settle() { wineserver -w; }
+
+# reg_value KEY NAME [/reg:64]: prints the value's data; fails when there is none.
+reg_value() {
+  wine reg query "$1" /v "$2" ${3:-} 2>/dev/null | tr -d '\r' |
+    awk -F '    ' -v name="$2" '$2 == name { print $4; found = 1 } END { exit !found }'
+}
+set_saver() { # set_saver PATH|"": the user's current screen saver, or none
+  if [ -n "$1" ]; then
+    wine reg add 'HKCU\Control Panel\Desktop' /v SCRNSAVE.EXE /t REG_SZ /d "$1" /f >/dev/null
+  else
+    wine reg delete 'HKCU\Control Panel\Desktop' /v SCRNSAVE.EXE /f >/dev/null 2>&1 || true
+  fi
+}
+current_saver() { reg_value 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE || true; }
+
+install() { # install [OPTIONS...]: the installer, silent; its exit code must be 0
+  local status=0
+  wine "$setup" /S "$@" </dev/null || status=$?
+  settle
+  expect_eq "setup.exe /S $* ends with 0" 0 "$status"
+}
+uninstall() { # uninstall: what the installed-programs entry names, silent, as "Uninstall" runs it
+  local command status=0
+  command=$(reg_value 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vortigrid' \
+                      UninstallString) || { fail "an uninstaller is registered"; return; }
+  command=${command#\"}
+  wine "${command%\"}" /S </dev/null || status=$?
+  settle
+  expect_eq "the uninstaller ends with 0" 0 "$status"
+}
