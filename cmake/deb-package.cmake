@@ -5,6 +5,7 @@ include(GNUInstallDirs)
 
 # What ships: scripts/package builds this target and nothing else (the tests are not needed).
 add_custom_target(vortigrid_shipped)
+add_dependencies(vortigrid_shipped vortigrid vortigrid-render)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 # Manual pages and the changelog go compressed and without a name or time in the gzip header,
