@@ -227,7 +227,7 @@ inline HWND FindThreadWindow(DWORD thread, const char* className, const char* ti
     } search = {className, title, nullptr};
     EnumThreadWindows(
         thread,
-        [](HWND window, LPARAM data) -> BOOL {
+        [](HWND window, LPARAM data) WINAPI -> BOOL {
             Search* s = reinterpret_cast<Search*>(data);
             if (ClassOf(window) != s->className || (s->title && TitleOf(window) != s->title))
                 return TRUE;
@@ -252,7 +252,7 @@ inline HWND WaitForWindow(DWORD processId, const char* className, const char* ti
     for (;;) {
         Search search = {processId, className, title, nullptr};
         EnumWindows(
-            [](HWND window, LPARAM data) -> BOOL {
+            [](HWND window, LPARAM data) WINAPI -> BOOL {
                 Search* s = reinterpret_cast<Search*>(data);
                 DWORD owner = 0;
                 GetWindowThreadProcessId(window, &owner);

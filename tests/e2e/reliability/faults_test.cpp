@@ -135,7 +135,7 @@ TEST(NoGlx, ShowsTheErrorBoxAndEndsWithZero) {
     std::string text;
     EnumChildWindows(
         box,
-        [](HWND child, LPARAM data) -> BOOL {
+        [](HWND child, LPARAM data) WINAPI -> BOOL {
             char buffer[256];
             GetWindowTextA(child, buffer, sizeof buffer);
             *reinterpret_cast<std::string*>(data) += std::string(buffer) + "|";

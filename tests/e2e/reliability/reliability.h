@@ -104,14 +104,14 @@ inline int WindowsOf(DWORD processId) {
         int windows;
     } count = {processId, 0};
     EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
+        [](HWND window, LPARAM data) WINAPI -> BOOL {
             Count* c = reinterpret_cast<Count*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
             if (owner != c->processId) return TRUE;
             ++c->windows;
             EnumChildWindows(
-                window, [](HWND, LPARAM d) -> BOOL { return ++*reinterpret_cast<int*>(d), TRUE; },
+                window, [](HWND, LPARAM d) WINAPI -> BOOL { return ++*reinterpret_cast<int*>(d), TRUE; },
                 reinterpret_cast<LPARAM>(&c->windows));
             return TRUE;
         },

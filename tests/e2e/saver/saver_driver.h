@@ -55,7 +55,7 @@ inline std::vector<HWND> TopLevelWindowsOf(DWORD processId) {
         std::vector<HWND> found;
     } search = {processId, {}};
     EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
+        [](HWND window, LPARAM data) WINAPI -> BOOL {
             Search* s = reinterpret_cast<Search*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);

@@ -21,17 +21,28 @@ const DWORD kOurCode = 0xE0564701;  // customer bit set: not a system code
 // What our top-level filter saw, and how it answers.
 struct FilterLog {
     LONG answer = EXCEPTION_EXECUTE_HANDLER;
-    DWORD64 fixRcx = 0;  // when non-zero, written into the faulting context's rcx
+    ULONG_PTR fixCx = 0;  // when non-zero, written into the faulting context's rcx (ecx)
     int calls = 0;
     DWORD code = 0;
     DWORD flags = 0;
     void* address = nullptr;
     DWORD parameterCount = 0;
     ULONG_PTR parameters[2] = {};
-    DWORD64 contextRip = 0;
-    DWORD64 contextRsp = 0;
-    DWORD64 contextRcx = 0;
+    ULONG_PTR contextPc = 0;
+    ULONG_PTR contextSp = 0;
+    ULONG_PTR contextCx = 0;
 };
+
+// The registers the tests look at, by their names on each side.
+#if defined(__x86_64__)
+#define CONTEXT_PC Rip
+#define CONTEXT_SP Rsp
+#define CONTEXT_CX Rcx
+#else
+#define CONTEXT_PC Eip
+#define CONTEXT_SP Esp
+#define CONTEXT_CX Ecx
+#endif
 FilterLog filterLog;
 
 LONG WINAPI ScriptedTopFilter(EXCEPTION_POINTERS* pointers) {
@@ -44,10 +55,10 @@ LONG WINAPI ScriptedTopFilter(EXCEPTION_POINTERS* pointers) {
     log.parameterCount = record->NumberParameters;
     for (DWORD i = 0; i < 2 && i < record->NumberParameters; ++i)
         log.parameters[i] = record->ExceptionInformation[i];
-    log.contextRip = pointers->ContextRecord->Rip;
-    log.contextRsp = pointers->ContextRecord->Rsp;
-    log.contextRcx = pointers->ContextRecord->Rcx;
-    if (log.fixRcx) pointers->ContextRecord->Rcx = log.fixRcx;
+    log.contextPc = pointers->ContextRecord->CONTEXT_PC;
+    log.contextSp = pointers->ContextRecord->CONTEXT_SP;
+    log.contextCx = pointers->ContextRecord->CONTEXT_CX;
+    if (log.fixCx) pointers->ContextRecord->CONTEXT_CX = log.fixCx;
     // A second exception that reaches us (e.g. "not continuable") is handled, whatever the script.
     return log.calls == 1 ? log.answer : EXCEPTION_EXECUTE_HANDLER;
 }
@@ -76,16 +87,20 @@ protected:
 
 // What a guarded body did: how far it got, and what it read.
 struct Body {
-    const std::int64_t* address = nullptr;  // read through rcx, so a filter can repair the fault
+    const std::intptr_t* address = nullptr;  // read through rcx, so a filter can repair the fault
     DWORD raiseFlags = 0;
     bool raise = false;
     bool finished = false;
-    std::int64_t value = 0;
+    std::intptr_t value = 0;
 };
 
-__attribute__((noinline)) std::int64_t ReadThroughRcx(const std::int64_t* address) {
-    std::int64_t value;
+__attribute__((noinline)) std::intptr_t ReadThroughCx(const std::intptr_t* address) {
+    std::intptr_t value;
+#if defined(__x86_64__)
     asm volatile("movq (%%rcx), %%rax" : "=a"(value) : "c"(address) : "memory");
+#else
+    asm volatile("movl (%%ecx), %%eax" : "=a"(value) : "c"(address) : "memory");
+#endif
     return value;
 }
 
@@ -95,7 +110,7 @@ void RunBody(void* context) {
         const ULONG_PTR arguments[2] = {0x1234, 0x5678};
         RaiseException(kOurCode, body->raiseFlags, 2, arguments);
     } else {
-        body->value = ReadThroughRcx(body->address);
+        body->value = ReadThroughCx(body->address);
     }
     body->finished = true;
 }
@@ -103,7 +118,8 @@ void RunBody(void* context) {
 // Clobbers every callee-saved register it can name (so its own prologue saves them and the unwind
 // must restore them), then faults.
 __attribute__((noinline)) void ClobberAndFault(void* context) {
-    const std::int64_t* address = static_cast<Body*>(context)->address;
+    const std::intptr_t* address = static_cast<Body*>(context)->address;
+#if defined(__x86_64__)
     asm volatile(
         "movq $-1, %%rbx\n\tmovq $-1, %%rsi\n\tmovq $-1, %%rdi\n\t"
         "movq $-1, %%r12\n\tmovq $-1, %%r13\n\tmovq $-1, %%r14\n\tmovq $-1, %%r15\n\t"
@@ -111,6 +127,17 @@ __attribute__((noinline)) void ClobberAndFault(void* context) {
         :
         : "c"(address)
         : "rax", "rbx", "rsi", "rdi", "r12", "r13", "r14", "r15", "memory");
+#else
+    // ebp too: the guard must bring back the frame pointer of its caller.
+    asm volatile(
+        "movl $-1, %%ebx\n\tmovl $-1, %%esi\n\tmovl $-1, %%edi\n\t"
+        "pushl %%ebp\n\tmovl $-1, %%ebp\n\t"
+        "movl (%0), %%eax\n\t"
+        "popl %%ebp"
+        :
+        : "c"(address)
+        : "eax", "ebx", "esi", "edi", "memory");
+#endif
 }
 
 TEST_F(GuardTest, ExecuteHandlerUnwindsBackAndReturnsOne) {
@@ -128,7 +155,7 @@ TEST_F(GuardTest, ExecuteHandlerUnwindsBackAndReturnsOne) {
         filterLog.answer = EXCEPTION_EXECUTE_HANDLER;
         Body body;
         body.raise = c.raise;
-        body.address = reinterpret_cast<const std::int64_t*>(unreadable() + 8);
+        body.address = reinterpret_cast<const std::intptr_t*>(unreadable() + 8);
         const int marker = 0;
         EXPECT_EQ(GuardedCall(RunBody, &body), 1);
         EXPECT_FALSE(body.finished) << "the body went on after the exception";
@@ -136,11 +163,11 @@ TEST_F(GuardTest, ExecuteHandlerUnwindsBackAndReturnsOne) {
         EXPECT_EQ(filterLog.code, c.expectedCode);
         // The filter gets the faulting context: where it happened, on this thread's stack below
         // the guard.
-        EXPECT_EQ(filterLog.contextRip, reinterpret_cast<DWORD64>(filterLog.address));
-        EXPECT_LT(filterLog.contextRsp, reinterpret_cast<DWORD64>(&marker));
+        EXPECT_EQ(filterLog.contextPc, reinterpret_cast<ULONG_PTR>(filterLog.address));
+        EXPECT_LT(filterLog.contextSp, reinterpret_cast<ULONG_PTR>(&marker));
         ULONG_PTR low = 0, high = 0;
         GetCurrentThreadStackLimits(&low, &high);
-        EXPECT_GE(filterLog.contextRsp, low);
+        EXPECT_GE(filterLog.contextSp, low);
         if (c.raise) {
             EXPECT_EQ(filterLog.parameterCount, 2u);
             EXPECT_EQ(filterLog.parameters[0], 0x1234u);
@@ -148,7 +175,7 @@ TEST_F(GuardTest, ExecuteHandlerUnwindsBackAndReturnsOne) {
         } else {
             EXPECT_EQ(filterLog.parameters[0], 0u) << "a read";
             EXPECT_EQ(filterLog.parameters[1], reinterpret_cast<ULONG_PTR>(body.address));
-            EXPECT_EQ(filterLog.contextRcx, reinterpret_cast<DWORD64>(body.address));
+            EXPECT_EQ(filterLog.contextCx, reinterpret_cast<ULONG_PTR>(body.address));
         }
     }
 }
@@ -156,36 +183,36 @@ TEST_F(GuardTest, ExecuteHandlerUnwindsBackAndReturnsOne) {
 TEST_F(GuardTest, HandledFaultLeavesTheCallersRegistersIntact) {
     filterLog.answer = EXCEPTION_EXECUTE_HANDLER;
     Body body;
-    body.address = reinterpret_cast<const std::int64_t*>(unreadable());
+    body.address = reinterpret_cast<const std::intptr_t*>(unreadable());
     // Values the compiler keeps in callee-saved registers across the call.
-    volatile std::uint64_t seed = 0x9E3779B97F4A7C15ull;
-    std::uint64_t a = seed, b = a * 3, c = b ^ 0x55, d = c + 7, e = d * 11, f = e ^ a, g = f + b;
-    const std::uint64_t before = a + 2 * b + 3 * c + 5 * d + 7 * e + 11 * f + 13 * g;
+    volatile std::uintptr_t seed = static_cast<std::uintptr_t>(0x9E3779B97F4A7C15ull);
+    std::uintptr_t a = seed, b = a * 3, c = b ^ 0x55, d = c + 7, e = d * 11, f = e ^ a, g = f + b;
+    const std::uintptr_t before = a + 2 * b + 3 * c + 5 * d + 7 * e + 11 * f + 13 * g;
     EXPECT_EQ(GuardedCall(ClobberAndFault, &body), 1);
     EXPECT_EQ(a + 2 * b + 3 * c + 5 * d + 7 * e + 11 * f + 13 * g, before);
-    EXPECT_EQ(a, static_cast<std::uint64_t>(seed));
+    EXPECT_EQ(a, static_cast<std::uintptr_t>(seed));
 }
 
 TEST_F(GuardTest, ContinueExecutionResumesAtTheFault) {
     // A continuable raise resumes after RaiseException; a fault the filter repairs (rcx now points
     // at readable memory) re-runs the faulting read, which then succeeds.
-    static const std::int64_t kGood = 0x0123456789ABCDEF;
+    static const std::intptr_t kGood = static_cast<std::intptr_t>(0x0123456789ABCDEFull);
     struct Case {
         const char* name;
         bool raise;
-        DWORD64 fixRcx;
+        ULONG_PTR fixCx;
     } cases[] = {
         {"continuable raise", true, 0},
-        {"repaired access violation", false, reinterpret_cast<DWORD64>(&kGood)},
+        {"repaired access violation", false, reinterpret_cast<ULONG_PTR>(&kGood)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         filterLog = FilterLog();
         filterLog.answer = EXCEPTION_CONTINUE_EXECUTION;
-        filterLog.fixRcx = c.fixRcx;
+        filterLog.fixCx = c.fixCx;
         Body body;
         body.raise = c.raise;
-        body.address = reinterpret_cast<const std::int64_t*>(unreadable() + 16);
+        body.address = reinterpret_cast<const std::intptr_t*>(unreadable() + 16);
         EXPECT_EQ(GuardedCall(RunBody, &body), 0);
         EXPECT_TRUE(body.finished);
         EXPECT_EQ(filterLog.calls, 1);
@@ -223,7 +250,7 @@ void RunNested(void* context) {
 TEST_F(GuardTest, InnerGuardHandlesItsOwnExceptionOnly) {
     filterLog.answer = EXCEPTION_EXECUTE_HANDLER;
     Nested nested;
-    nested.inner.address = reinterpret_cast<const std::int64_t*>(unreadable());
+    nested.inner.address = reinterpret_cast<const std::intptr_t*>(unreadable());
     EXPECT_EQ(GuardedCall(RunNested, &nested), 0);
     EXPECT_EQ(nested.innerResult, 1);
     EXPECT_TRUE(nested.outerFinished) << "the unwind went past the inner guard";

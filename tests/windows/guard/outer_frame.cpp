@@ -2,6 +2,8 @@
 
 DWORD outerFrameSawCode = 0;
 
+#if defined(__x86_64__)
+
 extern "C" void OuterCallHandled();
 
 extern "C" EXCEPTION_DISPOSITION OuterFrameHandler(EXCEPTION_RECORD* record, void* establisherFrame,
@@ -13,3 +15,19 @@ extern "C" EXCEPTION_DISPOSITION OuterFrameHandler(EXCEPTION_RECORD* record, voi
                 reinterpret_cast<void*>(2), dispatch->ContextRecord, dispatch->HistoryTable);
     return ExceptionContinueSearch;
 }
+
+#else
+
+extern "C" __attribute__((noreturn)) void OuterCallResume(EXCEPTION_REGISTRATION_RECORD* frame);
+
+extern "C" EXCEPTION_DISPOSITION __cdecl OuterFrameHandler(EXCEPTION_RECORD* record,
+                                                           void* establisherFrame, CONTEXT*,
+                                                           void*) {
+    if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
+        return ExceptionContinueSearch;
+    outerFrameSawCode = record->ExceptionCode;
+    RtlUnwind(establisherFrame, nullptr, record, nullptr);
+    OuterCallResume(static_cast<EXCEPTION_REGISTRATION_RECORD*>(establisherFrame));
+}
+
+#endif

@@ -191,7 +191,7 @@ TEST(RenderContext, DestroyReleasesContextAndDeviceContextAndKillsOnlyARecordedT
         static int ticks;
         ticks = 0;
         // Same window, same id: replaces the scene's frame timer.
-        ASSERT_NE(SetTimer(window, 1, 10, [](HWND, UINT, UINT_PTR, DWORD) { ++ticks; }), 0u);
+        ASSERT_NE(SetTimer(window, 1, 10, [](HWND, UINT, UINT_PTR, DWORD) WINAPI { ++ticks; }), 0u);
         if (!c.timerRecorded) renderTarget.timerId = 0;
 
         DestroyRenderContext(window);

@@ -44,7 +44,7 @@ DWORD WINAPI RunRefused(void* data) {
     run->windowsLeft = 0;
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND, LPARAM count) -> BOOL {
+        [](HWND, LPARAM count) WINAPI -> BOOL {
             ++*reinterpret_cast<int*>(count);
             return TRUE;
         },

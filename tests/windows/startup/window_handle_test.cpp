@@ -74,8 +74,10 @@ TEST_F(WindowHandleTest, FreshWindowHandlesFitIn32Bits) {
         HWND child = Create(top);
         ASSERT_NE(child, nullptr);
         for (HWND window : {top, child}) {
+#ifdef _WIN64
             // A handle is a 32-bit value; while its top bit is clear, the upper half is 0.
             EXPECT_EQ(Bits(window) >> 32, 0u) << std::hex << Bits(window);
+#endif  // a 32-bit program's handles have no upper half: only the round trip applies there
             ExpectRoundTrip(window);
         }
     }
@@ -98,7 +100,9 @@ TEST_F(WindowHandleTest, HandlesWithTheTopBitSetStillRoundTrip) {
         }
     }
     ASSERT_NE(high, nullptr) << "no window handle with bit 31 set came up";
+#ifdef _WIN64
     EXPECT_EQ(Bits(high) >> 32, 0xFFFFFFFFu) << std::hex << Bits(high);
+#endif  // no upper half to sign-extend into in a 32-bit program; decimals above 2^31 still apply
     ExpectRoundTrip(high);
     ExpectRoundTrip(Create(high));  // its children too
 }
