@@ -21,7 +21,7 @@ case "$arch" in
   win64) check "the x86-64 vortigrid.scr is in system32" cmp "$source/build/win64/vortigrid.scr" "$system/vortigrid.scr"
          check "nothing is in syswow64" test ! -e "$drive/windows/syswow64/vortigrid.scr"
          check "the entry is not in the 32-bit registry view" \
-           test -z "$(wine reg query "$uninstall_key" /reg:32 2>/dev/null)" ;;
+           bash -c "! wine reg query '$uninstall_key' /reg:32 >/dev/null 2>&1" ;;
   win32) check "the x86 vortigrid.scr is in system32" cmp "$source/build/win32/vortigrid.scr" "$system/vortigrid.scr" ;;
 esac
 expect_eq "installed programs: name" Vortigrid "$(reg_value "$uninstall_key" DisplayName)"
@@ -34,7 +34,7 @@ expect_eq "the current screen saver is the installed file" "$installed" "$(curre
 
 # As Windows starts it: the program the setting names, with /s; any input ends it, with 0.
 saver=$(current_saver)
-wine "$saver" /s </dev/null &
+"$native_wine" "$saver" /s </dev/null &
 pid=$!
 window=
 for _ in $(seq 100); do
@@ -62,8 +62,8 @@ uninstall
 wine wineboot -r </dev/null
 settle
 files >"$scratch/$arch-files-after"
-check "no file is left (differences: $(comm -3 "$scratch/$arch-files-before" "$scratch/$arch-files-after" | tr -d '\t' | tr '\n' ' '))" \
-  cmp -s "$scratch/$arch-files-before" "$scratch/$arch-files-after"
+expect_eq "files added or removed in the prefix" "" \
+  "$(comm -3 "$scratch/$arch-files-before" "$scratch/$arch-files-after" | tr -d '\t' | tr '\n' ' ')"
 check "no key or value is left" test -z "$(grep -il vortigrid "$WINEPREFIX"/*.reg)"
 expect_eq "the previous screen saver is back" "$previous" "$(current_saver)"
 finish

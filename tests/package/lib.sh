@@ -27,7 +27,17 @@ finish() {
 # failed run left with an installation in it is made again.
 use_prefix() {
   export WINEPREFIX="$scratch/prefix-$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-  if [ "$1" = win32 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
+  # With Wine's 32-bit side installed, `wine` is the 32-bit loader, which looks up a path in
+  # system32 in syswow64, as any 32-bit program would: 64-bit Windows starts its screen saver
+  # from a 64-bit program, so the 64-bit loader does here. The installed-programs entry of 64-bit
+  # Windows is in the registry's 64-bit view.
+  if [ "$1" = win32 ]; then
+    export WINEARCH=win32
+    native_wine=wine native_view=
+  else
+    unset WINEARCH
+    native_wine=/usr/lib/wine/wine64 native_view=/reg:64
+  fi
   if [ -d "$WINEPREFIX" ] && grep -qil vortigrid "$WINEPREFIX"/*.reg 2>/dev/null; then
     rm -rf "$WINEPREFIX"
   fi
@@ -39,9 +49,9 @@ use_prefix() {
 # of itself and returns at once), and the registry is written out.
 settle() { wineserver -w; }
 
-# reg_value KEY NAME [/reg:64]: prints the value's data; fails when there is none.
+# reg_value KEY NAME: prints the value's data (in the native view); fails when there is none.
 reg_value() {
-  wine reg query "$1" /v "$2" ${3:-} 2>/dev/null | tr -d '\r' |
+  wine reg query "$1" /v "$2" $native_view 2>/dev/null | tr -d '\r' |
     awk -F '    ' -v name="$2" '$2 == name { print $4; found = 1 } END { exit !found }'
 }
 set_saver() { # set_saver PATH|"": the user's current screen saver, or none
