@@ -27,8 +27,8 @@ esac
 expect_eq "installed programs: name" Vortigrid "$(reg_value "$uninstall_key" DisplayName)"
 expect_eq "installed programs: version" "$version" "$(reg_value "$uninstall_key" DisplayVersion)"
 expect_eq "installed programs: publisher" "The Vortigrid developers" "$(reg_value "$uninstall_key" Publisher)"
-size_kb=$(( $(reg_value "$uninstall_key" EstimatedSize) ))
-scr_kb=$(( $(stat -c %s "$system/vortigrid.scr") / 1024 ))
+size_kb=$(( $(reg_value "$uninstall_key" EstimatedSize || echo 0) ))
+scr_kb=$(( $(stat -c %s "$system/vortigrid.scr" 2>/dev/null || echo 0) / 1024 ))
 check "installed programs: size ($size_kb KB) counts the screen saver ($scr_kb KB)" test "$size_kb" -gt "$scr_kb"
 expect_eq "the current screen saver is the installed file" "$installed" "$(current_saver)"
 

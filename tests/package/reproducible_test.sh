@@ -7,6 +7,13 @@ mkdir -p "$work/a" "$work/second/clone"
 clones=("$work/a/vortigrid" "$work/second/clone/vortigrid-tree")
 for clone in "${clones[@]}"; do
   git clone -q --no-hardlinks "$source" "$clone"
+  # As scripts/test does: the Windows programs built first as a developer builds them, with no
+  # SOURCE_DATE_EPOCH (which the linker would take for the time stamp it otherwise writes).
+  if [ "$clone" = "${clones[1]}" ]; then
+    (cd "$clone" && env -u SOURCE_DATE_EPOCH bash -c \
+      'cmake --preset win64 && cmake --build --preset win64 --target vortigrid') >"$clone-build.log" 2>&1 ||
+      { fail "the developer build in ${clone#"$work"/}: $(tail -n 5 "$clone-build.log")"; finish; }
+  fi
   JOBS=${JOBS:-2} "$clone/scripts/package" >"$clone.log" 2>&1 ||
     { fail "scripts/package in ${clone#"$work"/}: $(tail -n 5 "$clone.log")"; finish; }
 done
