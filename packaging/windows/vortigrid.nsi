@@ -36,6 +36,7 @@ OutFile "${OUTFILE}"
 ; The system directory and the machine's list of installed programs both need an administrator.
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
+BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails show
 ShowUninstDetails show
 
@@ -109,7 +110,7 @@ Section "Vortigrid screen saver" SecProgram
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-Section "Make Vortigrid the current screen saver" SecCurrent
+Section "Set as screen saver" SecCurrent
   !insertmacro IsCurrentSaver $0
   ; Installed again over itself: the choice to keep is the one kept the first time.
   ${If} $0 == 0
@@ -146,7 +147,7 @@ FunctionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "The screen saver, for this Windows (64-bit or 32-bit)."
-  !insertmacro MUI_DESCRIPTION_TEXT ${SecCurrent} "Choose Vortigrid in the screen saver settings now. Uninstalling puts your current choice back."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecCurrent} "Make Vortigrid your current screen saver now. Uninstalling it puts back the one you use today, unless you have picked another one since."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Function un.onInit
