@@ -27,8 +27,6 @@ for page in man6/vortigrid.6.gz man1/vortigrid-render.1.gz; do
     test -z "$(zcat "$unpacked/usr/share/man/$page" | groff -man -Tutf8 -ww -z 2>&1)"
 done
 
-# The lattice: many pixels lit, most of them in one hue. A window that was not drawn into is black.
-lit_pixels() { convert "$1" -depth 8 rgb:- | od -An -v -tu1 -w3 | awk '$1 + $2 + $3 > 60' | wc -l; }
 root_window=$(xwininfo -root | awk '/Window id:/ { print $4 }')
 "$hack" -window-id "$root_window" -seed 7 -frames 3000 &
 pid=$!
@@ -38,12 +36,10 @@ kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 expect_eq "the hack ends with 0 on SIGTERM" 0 "$status"
-lit=$(lit_pixels "$scratch/deb-hack.png")
-check "the hack draws the lattice into the window it was given ($lit of 76800 pixels lit)" test "$lit" -gt 3000
+check_lattice "the hack draws the lattice into the window it was given" "$scratch/deb-hack.png"
 
 check "the renderer writes a picture" "$render" --seed 7 --frame 30 --size 320x240 -o "$scratch/deb-render.png"
-lit=$(lit_pixels "$scratch/deb-render.png")
-check "the renderer's picture shows the lattice ($lit of 76800 pixels lit)" test "$lit" -gt 3000
+check_lattice "the renderer's picture shows the lattice" "$scratch/deb-render.png"
 
 lintian_out=$(lintian --allow-root "$deb" 2>&1) || true
 check "lintian finds no error$(grep '^E:' <<<"$lintian_out" | sed 's/^/; /' | tr '\n' ' ')" \

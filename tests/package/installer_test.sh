@@ -46,15 +46,19 @@ if [ -n "$window" ]; then
   sleep 1
   geometry=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
   expect_eq "the saver covers the screen" 1024x768 "$geometry"
-  lit=$(import -window "$window" -depth 8 rgb:- | od -An -v -tu1 -w3 | awk '$1 + $2 + $3 > 0' | wc -l)
-  check "the saver draws the lattice ($lit lit pixels)" test "$lit" -gt 1000
+  import -window "$window" "$scratch/$arch-saver.png"
+  check_lattice "the saver draws the lattice" "$scratch/$arch-saver.png"
 fi
 for _ in $(seq 10); do
   kill -0 "$pid" 2>/dev/null || break
   xdotool mousemove 100 100 sleep 0.2 mousemove 600 500 sleep 0.3
 done
 status=0
-wait "$pid" || status=$?
+if kill -0 "$pid" 2>/dev/null; then
+  wineserver -k
+  status="still running"
+fi
+wait "$pid" 2>/dev/null || [ "$status" != 0 ] || status=$?
 expect_eq "the saver ends with 0 on input" 0 "$status"
 
 uninstall

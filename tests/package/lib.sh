@@ -23,6 +23,15 @@ finish() {
   if [ "$failures" -eq 0 ]; then echo "all checks passed"; else echo "$failures checks failed"; exit 1; fi
 }
 
+# check_lattice WHAT IMAGE: the picture shows the lattice: more than 2 % of its pixels lit, but
+# not nine tenths of them. A window that nothing was drawn into is black, or grey under Wine.
+check_lattice() {
+  local lit total
+  lit=$(convert "$2" -depth 8 rgb:- | od -An -v -tu1 -w3 | awk '$1 + $2 + $3 > 60' | wc -l)
+  total=$(identify -format '%[fx:w*h]' "$2")
+  check "$1 ($lit of $total pixels lit)" test "$lit" -gt $((total / 50)) -a "$lit" -lt $((total * 9 / 10))
+}
+
 # use_prefix win64|win32: a Wine prefix of that architecture, made once per test run. One that a
 # failed run left with an installation in it is made again.
 use_prefix() {
