@@ -58,6 +58,10 @@ void FullScreenRun(const reliability::SaverCopy& copy, int run, Timings* timings
     timings->toWindow.push_back(GetTickCount() - start);
     Sleep(300);  // a few frames
     if (!saver.Running()) return Fail("full screen", run, "ended before any input");
+    // A key goes to the window in front, as a person's would: on a loaded machine the saver can
+    // take longer than those frames to get there, and a key pressed before would go elsewhere.
+    if (!testsupport::WaitUntil([window] { return GetForegroundWindow() == window; }, 5000))
+        return Fail("full screen", run, "never came to the front");
 
     switch (run % 3) {
     case 0:
