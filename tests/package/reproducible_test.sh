@@ -14,7 +14,7 @@ for clone in "${clones[@]}"; do
       'cmake --preset win64 && cmake --build --preset win64 --target vortigrid') >"$clone-build.log" 2>&1 ||
       { fail "the developer build in ${clone#"$work"/}: $(tail -n 5 "$clone-build.log")"; finish; }
   fi
-  JOBS=${JOBS:-2} "$clone/scripts/package" >"$clone.log" 2>&1 ||
+  VORTIGRID_JOBS=${VORTIGRID_JOBS:-2} "$clone/scripts/package" >"$clone.log" 2>&1 ||
     { fail "scripts/package in ${clone#"$work"/}: $(tail -n 5 "$clone.log")"; finish; }
 done
 for file in $(cd "${clones[0]}/dist" && ls); do
