@@ -23,10 +23,7 @@ void PrepareScene() {
     glColor4d(0, 1, 0, 0.25);
     // The camera, 10 units back; every frame brackets its own transformations, so this persists.
     glTranslated(0, 0, -10);
-    motionSchedule.toColour[0] = 0;
-    motionSchedule.toColour[1] = 1;
-    motionSchedule.toColour[2] = 0;
-    StartCycle();
+    StartFirstCycle();
 }
 
 void DrawFrame() {

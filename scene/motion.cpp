@@ -37,6 +37,13 @@ void StartCycle() {
     }
 }
 
+void StartFirstCycle() {
+    motionSchedule.toColour[0] = 0;
+    motionSchedule.toColour[1] = 1;
+    motionSchedule.toColour[2] = 0;
+    StartCycle();
+}
+
 LineColour StepMotion() {
     MotionSchedule& m = motionSchedule;
     for (int i = 0; i < 3; ++i)

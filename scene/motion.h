@@ -23,6 +23,8 @@ extern MotionSchedule motionSchedule;
 void SeedRandom(std::uint32_t seed);
 int NextRandom();  // 0..32767
 void StartCycle();
+// The first cycle of a fresh scene: it starts from pure green.
+void StartFirstCycle();
 LineColour StepMotion();
 
 // The seed a render context takes from the clock: minute + second + milliseconds (0..1117). The

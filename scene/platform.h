@@ -13,12 +13,17 @@
 #include <GL/gl.h>
 #include <cstdint>
 
-struct NativeSurface;
+// A Linux front end's drawing surface: how a finished frame reaches its platform (a GLX window's
+// buffer swap, say). A surface without a present function, or none at all (the offscreen
+// drawing), only has the frame finished.
+struct NativeSurface {
+    void (*present)(NativeSurface* surface) = nullptr;
+};
 typedef NativeSurface* HDC;
 typedef void* HGLRC;
 typedef std::uintptr_t UINT_PTR;
 
-// Finishes the frame on the offscreen surface (see scene/native_present.cpp).
+// Presents the frame on the surface, or finishes it offscreen (see scene/native_present.cpp).
 int SwapBuffers(HDC deviceContext);
 // How many frames have been presented so far, for the tests.
 extern int nativePresentCount;

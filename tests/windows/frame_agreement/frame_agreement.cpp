@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame_cases.h"
+#include "frame_comparison.h"
 #include "scene/render_context.h"
 #include "scene/render_target.h"
 #include "win_process.h"
@@ -35,56 +36,6 @@ bool ReadReference(const std::string& path, FrameHeader* header,
     }
     std::fclose(file);
     return ok;
-}
-
-// Both sides run the same Mesa rasteriser, yet where a line passes exactly between two pixels the
-// offscreen surface and the window's surface may light different ones of the two: one pixel
-// loses that line's contribution and a neighbour gains it. Those pairs are tolerated; anything
-// else (a wrong colour, position or a missing line) leaves differences that pair with nothing.
-struct Comparison {
-    int differing = 0;  // pixels whose colour differs
-    int unpaired = 0;   // of those, the ones that are not half of a moved line pixel
-    int largest = 0;    // largest difference in one channel
-    int lit = 0;        // lit pixels of the reference
-};
-
-Comparison Compare(const std::vector<std::uint8_t>& drawn,
-                   const std::vector<std::uint8_t>& expected, int width, int height) {
-    Comparison result;
-    std::vector<int> difference(drawn.size(), 0);
-    std::vector<bool> differs(drawn.size() / 4, false);
-    for (std::size_t p = 0; p < drawn.size(); p += 4) {
-        for (int channel = 0; channel < 3; ++channel) {  // the window's alpha is not the scene's
-            difference[p + channel] = drawn[p + channel] - expected[p + channel];
-            result.largest = std::max(result.largest, std::abs(difference[p + channel]));
-            differs[p / 4] = differs[p / 4] || difference[p + channel] != 0;
-        }
-        result.lit += (expected[p] | expected[p + 1] | expected[p + 2]) != 0;
-    }
-    std::vector<bool> paired(differs.size(), false);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int pixel = y * width + x;
-            if (!differs[pixel]) continue;
-            ++result.differing;
-            if (paired[pixel]) continue;
-            for (int dy = -1; dy <= 1 && !paired[pixel]; ++dy) {
-                for (int dx = -1; dx <= 1 && !paired[pixel]; ++dx) {
-                    const int nx = x + dx, ny = y + dy, neighbour = ny * width + nx;
-                    if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height ||
-                        !differs[neighbour] || paired[neighbour])
-                        continue;
-                    bool opposite = true;
-                    for (int channel = 0; channel < 3; ++channel)
-                        opposite = opposite && difference[pixel * 4 + channel] ==
-                                                   -difference[neighbour * 4 + channel];
-                    if (opposite) paired[pixel] = paired[neighbour] = true;
-                }
-            }
-            result.unpaired += !paired[pixel];
-        }
-    }
-    return result;
 }
 
 // For a failing case, what the window showed, beside the reference and in its format.
@@ -175,8 +126,8 @@ TEST(FrameAgreement, WindowFramesMatchTheOffscreenReference) {
             name.c_str(), result.differing, c.width * c.height, result.unpaired, result.largest,
             result.lit, angleDifference);
         // The schedule is the same arithmetic on both sides; only the C libraries' sines may
-        // differ, in their last bits. Moved line pixels: 12 of 230400 at most, as measured here.
-        const int tolerated = c.width * c.height / 1000;
+        // differ, in their last bits.
+        const int tolerated = ToleratedPixels(c.width, c.height);
         EXPECT_GT(result.lit, c.width * c.height / 20) << "the reference frame is nearly empty";
         EXPECT_LT(angleDifference, 1e-9);
         EXPECT_EQ(result.unpaired, 0) << "differences that are not a line pixel moved one over";

@@ -1,0 +1,48 @@
+# deb_test.sh: the Debian package as dpkg and a user meet it: its fields, its files unpacked into
+# a scratch root, the hack run from there into a window handed over by -window-id (this test's
+# own X server's root window, 320 x 240), the renderer run from there, and lintian's verdict.
+. "$(dirname "$0")/lib.sh"
+info=$(dpkg-deb --info "$deb")
+field() { dpkg-deb --field "$deb" "$1"; }
+expect_eq "Package" vortigrid "$(field Package)"
+expect_eq "Version" "$version" "$(field Version)"
+expect_eq "Architecture" amd64 "$(field Architecture)"
+check "Maintainer is a name and an address ($(field Maintainer))" \
+  grep -qE '^[^<]+ <[^@> ]+@[^> ]+>$' <<<"$(field Maintainer)"
+check "Depends names the C library ($(field Depends))" grep -q 'libc6' <<<"$(field Depends)"
+check "Description has a summary and a long text" test "$(grep -c '^  ' <<<"$info")" -ge 2
+
+unpacked="$scratch/deb-root"
+rm -rf "$unpacked"
+dpkg -x "$deb" "$unpacked"
+expect_eq "the files" \
+  "./usr/bin/vortigrid-render ./usr/libexec/xscreensaver/vortigrid ./usr/share/doc/vortigrid/changelog.gz ./usr/share/doc/vortigrid/copyright ./usr/share/man/man1/vortigrid-render.1.gz ./usr/share/man/man6/vortigrid.6.gz" \
+  "$(cd "$unpacked" && find . -type f | sort | tr '\n' ' ' | sed 's/ $//')"
+hack="$unpacked/usr/libexec/xscreensaver/vortigrid"
+render="$unpacked/usr/bin/vortigrid-render"
+expect_eq "vortigrid --version" "vortigrid $version" "$("$hack" --version)"
+expect_eq "vortigrid-render --version" "vortigrid-render $version" "$("$render" --version)"
+for page in man6/vortigrid.6.gz man1/vortigrid-render.1.gz; do
+  check "the manual page $page reads without a warning" \
+    test -z "$(zcat "$unpacked/usr/share/man/$page" | groff -man -Tutf8 -ww -z 2>&1)"
+done
+
+root_window=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+"$hack" -window-id "$root_window" -seed 7 -frames 3000 &
+pid=$!
+sleep 1.5
+import -window root "$scratch/deb-hack.png"
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+expect_eq "the hack ends with 0 on SIGTERM" 0 "$status"
+check_lattice "the hack draws the lattice into the window it was given" "$scratch/deb-hack.png"
+
+check "the renderer writes a picture" "$render" --seed 7 --frame 30 --size 320x240 -o "$scratch/deb-render.png"
+check_lattice "the renderer's picture shows the lattice" "$scratch/deb-render.png"
+
+lintian_out=$(lintian --allow-root "$deb" 2>&1) || true
+check "lintian finds no error$(grep '^E:' <<<"$lintian_out" | sed 's/^/; /' | tr '\n' ' ')" \
+  test -z "$(grep '^E:' <<<"$lintian_out")"
+[ -z "$lintian_out" ] || echo "lintian says: $lintian_out"
+finish
