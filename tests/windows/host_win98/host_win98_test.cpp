@@ -429,6 +429,11 @@ TEST_F(CloseConfirmation, ARefusedCheckKeepsTheSaverWithAFreshReference) {
     EXPECT_TRUE(hostState.closing);
 }
 
+void WINAPI PostCloseAndWaitWhilePrompting(HWND window) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    Sleep(300);
+}
+
 TEST_F(CloseConfirmation, RequestsRightAfterARefusedCheckAreRefusedWithoutAPrompt) {
     LoadVerifier(true, "0");
     HWND window = hosttest::CreateSaverWindow();
@@ -438,12 +443,23 @@ TEST_F(CloseConfirmation, RequestsRightAfterARefusedCheckAreRefusedWithoutAPromp
         DWORD sinceLastCheck;  // 0xFFFFFFFF: never checked
         int prompts;
     };
+    // Uptime so far plus a second: the check ended before the tick count last wrapped to 0.
+    const DWORD acrossTheWrap = GetTickCount() + 1000;
     const Case cases[] = {
-        {"150 ms after", 150, 0}, {"250 ms after", 250, 1}, {"never", 0xFFFFFFFF, 1}};
+        {"150 ms after", 150, 0},
+        {"199 ms after", 199, 0},
+        {"200 ms after", 200, 1},
+        {"250 ms after", 250, 1},
+        {"2^31 - 1 ms after", 0x7FFFFFFF, 1},
+        // A saver left running for 25 days after a refused prompt must still be dismissable.
+        {"2^31 + 1000 ms after", 0x80000000u + 1000, 1},
+        {"across the tick count's wrap", acrossTheWrap, 1},
+        {"never", 0xFFFFFFFF, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DWORD last =
             c.sinceLastCheck == 0xFFFFFFFF ? 0xFFFFFFFF : GetTickCount() - c.sinceLastCheck;
+        ASSERT_TRUE(c.sinceLastCheck == 0xFFFFFFFF || last != 0xFFFFFFFF) << "would mean never";
         hostState.lastPasswordCheck = last;
         const int calls = VerifierCalls();
         // Posted, as every close request is: the guard counts from the time it was posted.
@@ -463,6 +479,16 @@ TEST_F(CloseConfirmation, RequestsRightAfterARefusedCheckAreRefusedWithoutAPromp
     hosttest::PumpUntilDestroyed(window, 300);
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(VerifierCalls() - calls, 1);
+
+    // A request posted while the prompt was open, and handled only after it closed (the prompt
+    // took longer than the guard), is one the open prompt already answered.
+    hostState.lastPasswordCheck = 0xFFFFFFFF;
+    SetPromptHook(&PostCloseAndWaitWhilePrompting);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    hosttest::PumpUntilDestroyed(window, 300);
+    SetPromptHook(nullptr);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(VerifierCalls() - calls, 2) << "one prompt more, for the first request only";
 }
 
 // What the user does while the prompt is open, and what the saver made of it.
