@@ -429,9 +429,10 @@ TEST_F(CloseConfirmation, ARefusedCheckKeepsTheSaverWithAFreshReference) {
     EXPECT_TRUE(hostState.closing);
 }
 
-void WINAPI PostCloseAndWaitWhilePrompting(HWND window) {
+// The user keeps the prompt open a little after the request.
+void WINAPI PostCloseWhilePrompting(HWND window) {
     PostMessageA(window, WM_CLOSE, 0, 0);
-    Sleep(300);
+    Sleep(50);
 }
 
 TEST_F(CloseConfirmation, RequestsRightAfterARefusedCheckAreRefusedWithoutAPrompt) {
@@ -480,13 +481,14 @@ TEST_F(CloseConfirmation, RequestsRightAfterARefusedCheckAreRefusedWithoutAPromp
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(VerifierCalls() - calls, 1);
 
-    // A request posted while the prompt was open, and handled only after it closed (the prompt
-    // took longer than the guard), is one the open prompt already answered.
+    // A request posted while the prompt was open, and handled only after the guard's 200 ms had
+    // passed, is one the open prompt already answered.
     hostState.lastPasswordCheck = 0xFFFFFFFF;
-    SetPromptHook(&PostCloseAndWaitWhilePrompting);
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    hosttest::PumpUntilDestroyed(window, 300);
+    SetPromptHook(&PostCloseWhilePrompting);
+    SendMessageA(window, WM_CLOSE, 0, 0);
     SetPromptHook(nullptr);
+    Sleep(300);
+    hosttest::PumpUntilDestroyed(window, 100);
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(VerifierCalls() - calls, 2) << "one prompt more, for the first request only";
 }
