@@ -8,12 +8,17 @@
 // child that runs the rest.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "child_run.h"
 #include "host/password.h"
+#include "host/startup.h"
+#include "real_saver.h"
 #include "saver_chain.h"
 #include "win9x.h"
 
@@ -383,6 +388,63 @@ TEST_F(OutsideThe9xFamily, PasswordComponentsDoNothing) {
     FreeLibrary(module);
 }
 
+// Refuses the creation of every saver-class window on this thread, as a failing CreateWindowExA.
+LRESULT CALLBACK RefuseSaverWindow(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTA* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
+        if (!IS_INTRESOURCE(create->lpszClass) &&
+            std::strcmp(create->lpszClass, hosttest::kSaverClass) == 0)
+            return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(PasswordComponents, AFullScreenRunWithoutAWindowReleasesTheVerifierAndEndsWithZero) {
+    enum Fault { kClassTaken, kWindowRefused };
+    const struct {
+        const char* name;
+        Fault fault;
+    } cases[] = {{"the class cannot be registered", kClassTaken},
+                 {"the window cannot be created", kWindowRefused}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hosttest::ResetHost();
+        hosttest::UnregisterSaverClass();
+        SetUsePassword(1);
+        ForceSaverRunningFlag(false);
+        log_ = testsupport::StartStandInLog(std::string("no-window-") + std::to_string(c.fault));
+        // A class of that name already in this module makes the saver's own registration fail.
+        if (c.fault == kClassTaken) ASSERT_TRUE(hosttest::RegisterSaverClass());
+        HHOOK hook = c.fault == kWindowRefused ? SetWindowsHookExA(WH_CBT, RefuseSaverWindow,
+                                                                  nullptr, GetCurrentThreadId())
+                                              : nullptr;
+        ASSERT_EQ(hook != nullptr, c.fault == kWindowRefused);
+        // A saver that waited for messages without a window would never return: stop it.
+        std::atomic<bool> done{false};
+        const DWORD self = GetCurrentThreadId();
+        std::thread stopper([&] {
+            for (int i = 0; i < 100 && !done; ++i) Sleep(50);
+            if (!done) PostThreadMessageA(self, WM_QUIT, 0, 0);
+        });
+        const DWORD start = GetTickCount();
+        const int exitCode = HostMain(GetModuleHandleA(nullptr), "/s");
+        const DWORD elapsed = GetTickCount() - start;
+        done = true;
+        stopper.join();
+        if (hook) UnhookWindowsHookEx(hook);
+
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_LT(elapsed, 4000u) << "it waited instead of ending";
+        EXPECT_EQ(hostState.mainWindow, nullptr);
+        EXPECT_EQ(Loads().size(), 1u) << "a password was in force: the verifier was loaded";
+        EXPECT_EQ(hostState.passwordLibrary, nullptr);
+        EXPECT_EQ(hostState.verifyPassword, nullptr);
+        EXPECT_EQ(GetModuleHandleA(SystemPath("PASSWORD.CPL").c_str()), nullptr) << "released";
+        EXPECT_FALSE(SaverRunningFlag()) << "the system still believes a saver runs";
+        hosttest::UnregisterSaverClass();
+    }
+}
+
 // --- Close confirmation -------------------------------------------------------------------------
 
 using CloseConfirmation = Win98;
@@ -705,6 +767,34 @@ TEST_F(AutoPlay, TheShellsQueryEndsTheSaverInEveryMode) {
         }
         if (parent) DestroyWindow(parent);
         UnloadPasswordVerifier();
+    }
+}
+
+// The real saver registers the shell's query in both modes and answers it: 1 (cancel AutoPlay)
+// while a password is in force, which only a full-screen run loads, and it closes either way.
+TEST_F(AutoPlay, TheRealSaverAnswersTheShellsQueryAndCloses) {
+    const UINT query = RegisterWindowMessageA("QueryCancelAutoPlay");
+    SetUsePassword(1);
+    for (bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "full screen");
+        hosttest::ResetHost();
+        hosttest::UnregisterSaverClass();
+        HWND parent = preview ? hosttest::CreatePreviewParent() : nullptr;
+        if (parent) ShowWindow(parent, SW_SHOWNA);
+        UINT registered = 0;
+        LRESULT answer = -1;
+        bool closed = false;
+        const hosttest::SaverRun run = hosttest::RunRealSaver(parent, [&](HWND window) {
+            registered = hostState.autoPlayMessage;
+            answer = SendMessageA(window, query, 0, 0);
+            closed = hosttest::WaitUntilGone(window, 3000);
+        });
+        ASSERT_TRUE(run.windowFound);
+        EXPECT_EQ(registered, query);
+        EXPECT_EQ(answer, preview ? 0 : 1);
+        EXPECT_TRUE(closed) << "the query did not end the saver";
+        EXPECT_EQ(run.result, 0);
+        if (parent) DestroyWindow(parent);
     }
 }
 
