@@ -414,7 +414,9 @@ TEST_F(PasswordComponents, AFullScreenRunWithoutAWindowReleasesTheVerifierAndEnd
         ForceSaverRunningFlag(false);
         log_ = testsupport::StartStandInLog(std::string("no-window-") + std::to_string(c.fault));
         // A class of that name already in this module makes the saver's own registration fail.
-        if (c.fault == kClassTaken) ASSERT_TRUE(hosttest::RegisterSaverClass());
+        if (c.fault == kClassTaken) {
+            ASSERT_TRUE(hosttest::RegisterSaverClass());
+        }
         HHOOK hook = c.fault == kWindowRefused ? SetWindowsHookExA(WH_CBT, RefuseSaverWindow,
                                                                   nullptr, GetCurrentThreadId())
                                               : nullptr;
