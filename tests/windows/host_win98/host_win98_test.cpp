@@ -522,13 +522,17 @@ TEST_F(CloseConfirmation, RequestsRightAfterARefusedCheckAreRefusedWithoutAPromp
         {"never", 0xFFFFFFFF, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Posted, as every close request is: the guard counts from the time it was posted, so the
+        // check's end is set back from that time, to the millisecond, however long the handling
+        // is delayed.
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        MSG posted;
+        ASSERT_TRUE(PeekMessageA(&posted, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
         const DWORD last =
-            c.sinceLastCheck == 0xFFFFFFFF ? 0xFFFFFFFF : GetTickCount() - c.sinceLastCheck;
+            c.sinceLastCheck == 0xFFFFFFFF ? 0xFFFFFFFF : posted.time - c.sinceLastCheck;
         ASSERT_TRUE(c.sinceLastCheck == 0xFFFFFFFF || last != 0xFFFFFFFF) << "would mean never";
         hostState.lastPasswordCheck = last;
         const int calls = VerifierCalls();
-        // Posted, as every close request is: the guard counts from the time it was posted.
-        PostMessageA(window, WM_CLOSE, 0, 0);
         hosttest::PumpUntilDestroyed(window, 100);
         EXPECT_EQ(VerifierCalls() - calls, c.prompts);
         EXPECT_TRUE(IsWindow(window));
