@@ -193,10 +193,15 @@ bool VerifyPasswordIfNeeded(HWND window) {
     // or during it. A request counts from when it was posted (the time of the message being
     // handled), not from when we get to it: working through a flood of queued requests can take
     // longer than the guard itself, and the last of them would otherwise prompt again.
-    const DWORD arrived = static_cast<DWORD>(GetMessageTime());
-    if (hostState.lastPasswordCheck != 0xFFFFFFFF &&
-        static_cast<LONG>(arrived - hostState.lastPasswordCheck) < 200)
-        return hostState.closing;
+    // Both times are measured back from now, as unsigned differences, so that neither the tick
+    // count's wrap nor a long wait since the last check can make a later request look earlier.
+    if (hostState.lastPasswordCheck != 0xFFFFFFFF) {
+        const DWORD now = GetTickCount();
+        const DWORD sinceCheck = now - hostState.lastPasswordCheck;
+        DWORD age = now - static_cast<DWORD>(GetMessageTime());
+        if (age > 0x7FFFFFFF) age = 0;  // stamped a hair after our reading of the clock
+        if (sinceCheck < age + 200) return hostState.closing;  // posted before the check's end + 200
+    }
 
     hostState.checkingPassword = true;
     MSG pending;

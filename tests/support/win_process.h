@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -236,6 +237,31 @@ inline HWND FindThreadWindow(DWORD thread, const char* className, const char* ti
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+struct SeenBox {
+    bool found = false;
+    bool owned = true;
+    std::string text;
+};
+
+// Waits (until `done` or 20 s) for a message box of `thread` captioned `caption`, notes what it
+// shows and presses its OK, as the user would. For a thread blocked in the box, run from another.
+inline SeenBox DismissBox(DWORD thread, const char* caption, const std::atomic<bool>& done) {
+    SeenBox box;
+    const DWORD start = GetTickCount();
+    while (!done && GetTickCount() - start < 20000) {
+        const HWND found = FindThreadWindow(thread, "#32770", caption);
+        if (found && IsWindowVisible(found)) {
+            box.found = true;
+            box.owned = GetWindow(found, GW_OWNER) != nullptr;
+            box.text = MessageBoxText(found);
+            PostMessageA(found, WM_COMMAND, IDOK, 0);
+            return box;
+        }
+        Sleep(20);
+    }
+    return box;
 }
 
 // A top-level window of process `processId` with class `className` (and `title`, when given),

@@ -171,6 +171,57 @@ TEST(StepMotion, ExactlyCycleLengthStepsStartANewCycleAndHandTheColourOver) {
     EXPECT_EQ(handedOver.cycleLength, motionSchedule.cycleLength);
 }
 
+// The schedule against values worked out apart from this code: schedule_reference.py (in this
+// folder) computes them from the published formulas in Python and printed the rows below, once.
+// Every other case here predicts from the code itself, so a sign flipped in the turn or an axis
+// paired with another axis's period would pass them all; it cannot pass these.
+TEST(StepMotion, MatchesTheScheduleComputedIndependently) {
+    struct Row {
+        std::uint32_t seed;
+        int frame;        // StepMotion calls since the scene was prepared
+        double after[6];  // angles x, y, z, then the colour that call returned
+    };
+    const Row rows[] = {
+    // seed 879: periods [650, 675, 750], cycle 87750 frames
+    {879, 1, {0.0, 0.0, 0.0, 1.0117190206914624e-06, 0.9999983326981832, 1.0919887869257662e-05}},
+    {879, 2, {0.0483314419804148, 0.04654144126908401, 0.04188741207385306, 2.0234380413829248e-06, 0.9999966653963663, 2.1839775738515323e-05}},
+    {879, 137, {388.6133058085615, 378.30451313197204, 349.51461516500257, 0.00013860550583473036, 0.9997715796510925, 0.0014960246380882997}},
+    {879, 1000, {1020.0670323868329, 1070.365900617851, 893.0762553885693, 0.0010117190206914625, 0.9983326981831575, 0.010919887869257662}},
+    // seed 75819: periods [250, 275, 300], cycle 16500 frames
+    {75819, 1, {0.0, 0.0, 0.0, 3.376456912026235e-05, 0.9999992139171802, 1.5693912297202193e-05}},
+    {75819, 2, {0.1256504772166874, 0.11422979371474802, 0.10471209941678479, 6.75291382405247e-05, 0.9999984278343603, 3.1387824594404385e-05}},
+    {75819, 137, {389.6300766591793, 437.6142148794777, 467.9811083961724, 0.004625745969475942, 0.9998923066536824, 0.0021500659847167006}},
+    {75819, 16499, {0.12565047721669598, 0.11422979371279862, 0.1047120994178819, 0.5570816259152085, 0.9870304195555211, 0.258933858991539}},
+    {75819, 16500, {0.0, 0.0, 0.0, 0.5571153904843288, 0.9870296334727012, 0.2589495529038362}},
+    {75819, 16501, {0.0, 0.0, 0.0, 0.5571158949870081, 0.987028163815951, 0.25895062643255673}},
+    {75819, 16637, {316.08009528940175, 421.35363528089755, 323.9325277961481, 0.5571845073513952, 0.986828290497922, 0.25909662633854846}},
+    };
+    std::uint32_t seed = 0;
+    int done = 0;
+    LineColour colour = {};
+    for (const Row& row : rows) {
+        if (row.seed != seed || row.frame < done) {
+            // As the scene is prepared: all zero, a green target, then the first cycle.
+            seed = row.seed;
+            done = 0;
+            motionSchedule = MotionSchedule{};
+            motionSchedule.toColour[1] = 1;
+            SeedRandom(seed);
+            StartCycle();
+        }
+        while (done < row.frame) {
+            colour = StepMotion();
+            ++done;
+        }
+        SCOPED_TRACE(testing::Message() << "seed " << row.seed << ", frame " << row.frame);
+        const double got[6] = {motionSchedule.angles[0], motionSchedule.angles[1],
+                               motionSchedule.angles[2], colour.red, colour.green, colour.blue};
+        // The sums run in the same order as the reference's, so only the last bits may differ.
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], row.after[i], 1e-9) << "angle " << i;
+        for (int i = 3; i < 6; ++i) EXPECT_NEAR(got[i], row.after[i], 1e-12) << "channel " << i - 3;
+    }
+}
+
 // Many cycles in a row, with the schedule's invariants checked at every step and every cycle end.
 TEST(StepMotion, KeepsItsInvariantsOverManyCycles) {
     SeedRandom(879);

@@ -154,7 +154,7 @@ TEST_F(RealInput, OneGestureEndsTheSaversLoop) {
         hosttest::ResetHost();
         hosttest::UnregisterSaverClass();
         SetCursorPos(kBase.x, kBase.y);
-        std::atomic<bool> done{false};
+        std::atomic<bool> done{false}, stoppedFromOutside{false};
         const DWORD saverThread = GetCurrentThreadId();
         std::thread user([&] {
             HWND window = nullptr;
@@ -172,15 +172,18 @@ TEST_F(RealInput, OneGestureEndsTheSaversLoop) {
             // A saver that misses the gesture is stopped from outside, so the test fails rather
             // than hangs.
             for (int i = 0; i < 100 && !done; ++i) Sleep(50);
-            if (!done) PostThreadMessageA(saverThread, WM_QUIT, 0, 0);
+            if (!done) {
+                stoppedFromOutside = true;
+                PostThreadMessageA(saverThread, WM_QUIT, 0, 0);
+            }
         });
-        const DWORD start = GetTickCount();
         const int result = RunSaver(nullptr);
-        const DWORD elapsed = GetTickCount() - start;
         done = true;
         user.join();
         EXPECT_EQ(result, 0);
-        EXPECT_LT(elapsed, 5000u) << "ended by the gesture, not by the test's own stop";
+        // Told by who ended it, not by how long it ran: on a loaded machine the start alone can
+        // take seconds.
+        EXPECT_FALSE(stoppedFromOutside) << "ended by the test's own stop, not by the gesture";
         EXPECT_EQ(FindWindowA(hosttest::kSaverClass, "Screen Saver"), nullptr)
             << "the window was destroyed";
     }

@@ -14,36 +14,12 @@
 
 namespace {
 
-struct ErrorBox {
-    bool found = false;
-    bool owned = true;
-    std::string text;
-};
-
-// Waits for a message box of `thread` titled "Error", notes what it shows and presses its OK.
-ErrorBox DismissErrorBox(DWORD thread, const std::atomic<bool>& done) {
-    ErrorBox box;
-    const DWORD start = GetTickCount();
-    while (!done && GetTickCount() - start < 20000) {
-        const HWND found = testsupport::FindThreadWindow(thread, "#32770", "Error");
-        if (found && IsWindowVisible(found)) {
-            box.found = true;
-            box.owned = GetWindow(found, GW_OWNER) != nullptr;
-            box.text = testsupport::MessageBoxText(found);
-            PostMessageA(found, WM_COMMAND, IDOK, 0);
-            return box;
-        }
-        Sleep(20);
-    }
-    return box;
-}
-
 TEST(SceneWithoutOpenGl, TheWindowIsCreatedAndTheLoopAskedToEnd) {
     hosttest::ResetHost();
     std::atomic<bool> done{false};
-    ErrorBox box;
+    testsupport::SeenBox box;
     const DWORD self = GetCurrentThreadId();
-    std::thread user([&] { box = DismissErrorBox(self, done); });
+    std::thread user([&] { box = testsupport::DismissBox(self, "Error", done); });
     HWND window = hosttest::CreateSaverWindow(true, {0, 0, 640, 480});
     done = true;
     user.join();

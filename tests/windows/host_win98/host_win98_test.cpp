@@ -8,12 +8,17 @@
 // child that runs the rest.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "child_run.h"
 #include "host/password.h"
+#include "host/startup.h"
+#include "real_saver.h"
 #include "saver_chain.h"
 #include "win9x.h"
 
@@ -383,6 +388,65 @@ TEST_F(OutsideThe9xFamily, PasswordComponentsDoNothing) {
     FreeLibrary(module);
 }
 
+// Refuses the creation of every saver-class window on this thread, as a failing CreateWindowExA.
+LRESULT CALLBACK RefuseSaverWindow(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTA* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
+        if (!IS_INTRESOURCE(create->lpszClass) &&
+            std::strcmp(create->lpszClass, hosttest::kSaverClass) == 0)
+            return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(PasswordComponents, AFullScreenRunWithoutAWindowReleasesTheVerifierAndEndsWithZero) {
+    enum Fault { kClassTaken, kWindowRefused };
+    const struct {
+        const char* name;
+        Fault fault;
+    } cases[] = {{"the class cannot be registered", kClassTaken},
+                 {"the window cannot be created", kWindowRefused}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hosttest::ResetHost();
+        hosttest::UnregisterSaverClass();
+        SetUsePassword(1);
+        ForceSaverRunningFlag(false);
+        log_ = testsupport::StartStandInLog(std::string("no-window-") + std::to_string(c.fault));
+        // A class of that name already in this module makes the saver's own registration fail.
+        if (c.fault == kClassTaken) {
+            ASSERT_TRUE(hosttest::RegisterSaverClass());
+        }
+        HHOOK hook = c.fault == kWindowRefused ? SetWindowsHookExA(WH_CBT, RefuseSaverWindow,
+                                                                  nullptr, GetCurrentThreadId())
+                                              : nullptr;
+        ASSERT_EQ(hook != nullptr, c.fault == kWindowRefused);
+        // A saver that waited for messages without a window would never return: stop it.
+        std::atomic<bool> done{false};
+        const DWORD self = GetCurrentThreadId();
+        std::thread stopper([&] {
+            for (int i = 0; i < 100 && !done; ++i) Sleep(50);
+            if (!done) PostThreadMessageA(self, WM_QUIT, 0, 0);
+        });
+        const DWORD start = GetTickCount();
+        const int exitCode = HostMain(GetModuleHandleA(nullptr), "/s");
+        const DWORD elapsed = GetTickCount() - start;
+        done = true;
+        stopper.join();
+        if (hook) UnhookWindowsHookEx(hook);
+
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_LT(elapsed, 4000u) << "it waited instead of ending";
+        EXPECT_EQ(hostState.mainWindow, nullptr);
+        EXPECT_EQ(Loads().size(), 1u) << "a password was in force: the verifier was loaded";
+        EXPECT_EQ(hostState.passwordLibrary, nullptr);
+        EXPECT_EQ(hostState.verifyPassword, nullptr);
+        EXPECT_EQ(GetModuleHandleA(SystemPath("PASSWORD.CPL").c_str()), nullptr) << "released";
+        EXPECT_FALSE(SaverRunningFlag()) << "the system still believes a saver runs";
+        hosttest::UnregisterSaverClass();
+    }
+}
+
 // --- Close confirmation -------------------------------------------------------------------------
 
 using CloseConfirmation = Win98;
@@ -429,6 +493,12 @@ TEST_F(CloseConfirmation, ARefusedCheckKeepsTheSaverWithAFreshReference) {
     EXPECT_TRUE(hostState.closing);
 }
 
+// The user keeps the prompt open a little after the request.
+void WINAPI PostCloseWhilePrompting(HWND window) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    Sleep(50);
+}
+
 TEST_F(CloseConfirmation, RequestsRightAfterARefusedCheckAreRefusedWithoutAPrompt) {
     LoadVerifier(true, "0");
     HWND window = hosttest::CreateSaverWindow();
@@ -438,16 +508,31 @@ TEST_F(CloseConfirmation, RequestsRightAfterARefusedCheckAreRefusedWithoutAPromp
         DWORD sinceLastCheck;  // 0xFFFFFFFF: never checked
         int prompts;
     };
+    // Uptime so far plus a second: the check ended before the tick count last wrapped to 0.
+    const DWORD acrossTheWrap = GetTickCount() + 1000;
     const Case cases[] = {
-        {"150 ms after", 150, 0}, {"250 ms after", 250, 1}, {"never", 0xFFFFFFFF, 1}};
+        {"150 ms after", 150, 0},
+        {"199 ms after", 199, 0},
+        {"200 ms after", 200, 1},
+        {"250 ms after", 250, 1},
+        {"2^31 - 1 ms after", 0x7FFFFFFF, 1},
+        // A saver left running for 25 days after a refused prompt must still be dismissable.
+        {"2^31 + 1000 ms after", 0x80000000u + 1000, 1},
+        {"across the tick count's wrap", acrossTheWrap, 1},
+        {"never", 0xFFFFFFFF, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Posted, as every close request is: the guard counts from the time it was posted, so the
+        // check's end is set back from that time, to the millisecond, however long the handling
+        // is delayed.
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        MSG posted;
+        ASSERT_TRUE(PeekMessageA(&posted, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
         const DWORD last =
-            c.sinceLastCheck == 0xFFFFFFFF ? 0xFFFFFFFF : GetTickCount() - c.sinceLastCheck;
+            c.sinceLastCheck == 0xFFFFFFFF ? 0xFFFFFFFF : posted.time - c.sinceLastCheck;
+        ASSERT_TRUE(c.sinceLastCheck == 0xFFFFFFFF || last != 0xFFFFFFFF) << "would mean never";
         hostState.lastPasswordCheck = last;
         const int calls = VerifierCalls();
-        // Posted, as every close request is: the guard counts from the time it was posted.
-        PostMessageA(window, WM_CLOSE, 0, 0);
         hosttest::PumpUntilDestroyed(window, 100);
         EXPECT_EQ(VerifierCalls() - calls, c.prompts);
         EXPECT_TRUE(IsWindow(window));
@@ -463,6 +548,17 @@ TEST_F(CloseConfirmation, RequestsRightAfterARefusedCheckAreRefusedWithoutAPromp
     hosttest::PumpUntilDestroyed(window, 300);
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(VerifierCalls() - calls, 1);
+
+    // A request posted while the prompt was open, and handled only after the guard's 200 ms had
+    // passed, is one the open prompt already answered.
+    hostState.lastPasswordCheck = 0xFFFFFFFF;
+    SetPromptHook(&PostCloseWhilePrompting);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    SetPromptHook(nullptr);
+    Sleep(300);
+    hosttest::PumpUntilDestroyed(window, 100);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(VerifierCalls() - calls, 2) << "one prompt more, for the first request only";
 }
 
 // What the user does while the prompt is open, and what the saver made of it.
@@ -677,6 +773,34 @@ TEST_F(AutoPlay, TheShellsQueryEndsTheSaverInEveryMode) {
         }
         if (parent) DestroyWindow(parent);
         UnloadPasswordVerifier();
+    }
+}
+
+// The real saver registers the shell's query in both modes and answers it: 1 (cancel AutoPlay)
+// while a password is in force, which only a full-screen run loads, and it closes either way.
+TEST_F(AutoPlay, TheRealSaverAnswersTheShellsQueryAndCloses) {
+    const UINT query = RegisterWindowMessageA("QueryCancelAutoPlay");
+    SetUsePassword(1);
+    for (bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "full screen");
+        hosttest::ResetHost();
+        hosttest::UnregisterSaverClass();
+        HWND parent = preview ? hosttest::CreatePreviewParent() : nullptr;
+        if (parent) ShowWindow(parent, SW_SHOWNA);
+        UINT registered = 0;
+        LRESULT answer = -1;
+        bool closed = false;
+        const hosttest::SaverRun run = hosttest::RunRealSaver(parent, [&](HWND window) {
+            registered = hostState.autoPlayMessage;
+            answer = SendMessageA(window, query, 0, 0);
+            closed = hosttest::WaitUntilGone(window, 3000);
+        });
+        ASSERT_TRUE(run.windowFound);
+        EXPECT_EQ(registered, query);
+        EXPECT_EQ(answer, preview ? 0 : 1);
+        EXPECT_TRUE(closed) << "the query did not end the saver";
+        EXPECT_EQ(run.result, 0);
+        if (parent) DestroyWindow(parent);
     }
 }
 

@@ -2,12 +2,15 @@
 // binds, the clock it seeds from, the frames its timer draws, and what its release leaves behind.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "scene/motion.h"
 #include "scene/render_context.h"
 #include "scene/render_target.h"
+#include "win_process.h"
 
 namespace {
 
@@ -213,4 +216,47 @@ TEST(RenderContext, DestroyReleasesContextAndDeviceContextAndKillsOnlyARecordedT
         KillTimer(window, 1);
         DestroyWindow(window);
     }
+}
+
+// A window that already has another pixel format cannot be given a second one: the user is told in
+// the "Error" box, with no owner, and the scene does not start. (The box is modal; a second
+// thread reads and dismisses it, as the user would.)
+TEST(RenderContext, AWindowWithAnotherPixelFormatGetsTheSetPixelFormatBox) {
+    HWND window = CreateTestWindow(CS_OWNDC);
+    ASSERT_NE(window, nullptr);
+    HDC deviceContext = GetDC(window);
+    PIXELFORMATDESCRIPTOR wanted = {};
+    wanted.nSize = sizeof wanted;
+    wanted.nVersion = 1;
+    wanted.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    wanted.iPixelType = PFD_TYPE_RGBA;
+    wanted.cColorBits = 32;
+    const int chosen = ChoosePixelFormat(deviceContext, &wanted);
+    ASSERT_GT(chosen, 0);
+    PIXELFORMATDESCRIPTOR other = {};
+    int otherFormat = 0;
+    const int formats = DescribePixelFormat(deviceContext, 1, sizeof other, &other);
+    for (int format = 1; format <= formats && !otherFormat; ++format) {
+        DescribePixelFormat(deviceContext, format, sizeof other, &other);
+        const DWORD usable = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+        if (format != chosen && (other.dwFlags & usable) == usable) otherFormat = format;
+    }
+    ASSERT_NE(otherFormat, 0) << "no second window format among " << formats;
+    ASSERT_TRUE(SetPixelFormat(deviceContext, otherFormat, &other));
+
+    std::atomic<bool> done{false};
+    testsupport::SeenBox box;
+    const DWORD self = GetCurrentThreadId();
+    std::thread user([&] { box = testsupport::DismissBox(self, "Error", done); });
+    const bool started = CreateRenderContext(window);
+    done = true;
+    user.join();
+
+    EXPECT_FALSE(started);
+    ASSERT_TRUE(box.found) << "no \"Error\" box";
+    EXPECT_EQ(box.text, "SetPixelFormat() failed:  Cannot set format specified.");
+    EXPECT_FALSE(box.owned);
+    EXPECT_EQ(GetPixelFormat(deviceContext), otherFormat) << "the window keeps its first format";
+    EXPECT_EQ(wglGetCurrentContext(), nullptr) << "no context was made";
+    DestroyWindow(window);
 }

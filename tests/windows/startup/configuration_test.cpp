@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "demo/demonstration.h"
+#include "saver_chain.h"
 #include "scene/render_target.h"
 #include "win_process.h"
 
@@ -180,6 +181,103 @@ TEST(Configuration, EveryResizeRefitsTheProjectionToTheNewClientArea) {
         const double expected = static_cast<double>(width) / height;
         EXPECT_NEAR(seen[i].projection[5], expected, expected * 1e-6);
     }
+}
+
+// The class and window the demonstration really makes, read back from them while its About box is
+// up (the window still hidden) and once it is shown; then what its painting and erasing do.
+TEST(Configuration, TheDemonstrationsClassAndWindowAreThoseOfTheTablesAndItNeverErases) {
+    DemoSession session;
+    DWORD threadId = 0;
+    HANDLE thread = CreateThread(nullptr, 0, RunDemonstration, &session, 0, &threadId);
+    ASSERT_NE(thread, nullptr);
+    HWND about = nullptr, demo = nullptr;
+    const bool started = testsupport::WaitUntil(
+        [&] { return (about = testsupport::FindThreadWindow(threadId, "#32770", "About...")) != nullptr; },
+        15000);
+    demo = testsupport::FindThreadWindow(threadId, "TestProg", nullptr);
+    const DWORD hiddenStyle = demo ? static_cast<DWORD>(GetWindowLongA(demo, GWL_STYLE)) : 0;
+    if (started) PostMessageA(about, WM_COMMAND, IDOK, 0);
+    const bool shown = started && demo &&
+                       testsupport::WaitUntil([&] { return IsWindowVisible(demo) != FALSE; }, 5000);
+
+    bool erasedWhite = true, platformWouldErase = false;
+    LRESULT eraseResult = -1;
+    bool validated = false;
+    hosttest::DefaultProcRecorder* defaults = nullptr;
+    if (shown) {
+        // Erasing, given a black bitmap: it stays black. The platform's own erasing would fill it
+        // with the class's white brush, as the last look shows.
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        RECT all = {0, 0, 8, 8};
+        FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        DWORD_PTR reply = 0;
+        if (SendMessageTimeoutA(demo, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0,
+                                SMTO_NORMAL, 5000, &reply))
+            eraseResult = static_cast<LRESULT>(reply);
+        erasedWhite = GetPixel(memory, 3, 3) == RGB(255, 255, 255);
+        DefWindowProcA(demo, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
+        platformWouldErase = GetPixel(memory, 3, 3) == RGB(255, 255, 255);
+        SelectObject(memory, previous);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+
+        // Painting: the demonstration's loop validates the region itself, without the platform's
+        // default handling (which would validate it too). From here on only the demonstration's
+        // thread calls the default procedure, until it has ended.
+        defaults = new hosttest::DefaultProcRecorder;
+        InvalidateRect(demo, nullptr, FALSE);
+        validated = testsupport::WaitUntil([&] { return !GetUpdateRect(demo, nullptr, FALSE); }, 5000);
+    }
+    // Read while the demonstration's thread still runs: its windows go with it.
+    ULONG_PTR seen[12] = {};
+    if (demo) {
+        const int fields[] = {GCL_STYLE,   GCLP_WNDPROC,  GCL_CBCLSEXTRA,       GCL_CBWNDEXTRA,
+                              GCLP_HMODULE, GCLP_HICON,   GCLP_HCURSOR, GCLP_HBRBACKGROUND,
+                              GCLP_MENUNAME};
+        for (int i = 0; i < 9; ++i) seen[i] = GetClassLongPtrA(demo, fields[i]);
+        seen[9] = static_cast<DWORD>(GetWindowLongA(demo, GWL_STYLE));
+        seen[10] = static_cast<DWORD>(GetWindowLongA(demo, GWL_EXSTYLE));
+        seen[11] = reinterpret_cast<ULONG_PTR>(GetParent(demo));
+    }
+
+    if (demo) PostMessageA(demo, WM_KEYDOWN, VK_SPACE, 0);
+    PostThreadMessageA(threadId, WM_QUIT, 0, 0);
+    const bool ended = WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    const int paintsToDefault = defaults ? defaults->Count(demo, WM_PAINT) : -1;
+    delete defaults;
+    ASSERT_TRUE(started) << "no About box";
+    ASSERT_NE(demo, nullptr) << "no TestProg window while the About box is up";
+    ASSERT_TRUE(shown) << "the demonstration window was not shown";
+    EXPECT_TRUE(ended);
+
+    EXPECT_EQ(seen[0], static_cast<ULONG_PTR>(CS_OWNDC | CS_HREDRAW | CS_VREDRAW));
+    EXPECT_EQ(seen[1], reinterpret_cast<ULONG_PTR>(&DemoWindowProc));
+    EXPECT_EQ(seen[2], 0u) << "class extra bytes";
+    EXPECT_EQ(seen[3], 0u) << "window extra bytes";
+    EXPECT_EQ(seen[4], reinterpret_cast<ULONG_PTR>(GetModuleHandleA(nullptr)));
+    EXPECT_EQ(seen[5], reinterpret_cast<ULONG_PTR>(LoadIconA(nullptr, IDI_APPLICATION)));
+    EXPECT_EQ(seen[6], reinterpret_cast<ULONG_PTR>(LoadCursorA(nullptr, IDC_ARROW)));
+    EXPECT_EQ(seen[7], reinterpret_cast<ULONG_PTR>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(seen[8], 0u) << "menu";
+
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    // Created hidden; the modal About box disables its owner while it is up.
+    EXPECT_EQ(hiddenStyle & ~WS_DISABLED, style) << std::hex << hiddenStyle;
+    EXPECT_EQ(static_cast<DWORD>(seen[9]), style | WS_VISIBLE);
+    // Extended style none; the platform itself adds the raised edge of every resizable frame.
+    EXPECT_EQ(static_cast<DWORD>(seen[10]) & ~WS_EX_WINDOWEDGE, 0u);
+    EXPECT_EQ(seen[11], 0u) << "parent";
+
+    EXPECT_EQ(eraseResult, 1);
+    EXPECT_FALSE(erasedWhite) << "the background was erased";
+    EXPECT_TRUE(platformWouldErase) << "the check could not have seen an erase";
+    EXPECT_TRUE(validated) << "a paint request was left unvalidated";
+    EXPECT_EQ(paintsToDefault, 0) << "painting went to the platform's default";
 }
 
 }  // namespace
