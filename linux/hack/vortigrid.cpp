@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -263,6 +264,18 @@ void CheckWindow() {
     Fail(std::string("the X server refused to draw: ") + text);
 }
 
+// An X server that is busy accepting other clients can refuse a connection for a moment
+// (EAGAIN); a daemon starts its module once, so that is retried briefly. No server at all fails
+// at once.
+Display* OpenDisplay(const char* name) {
+    for (int attempt = 0;; ++attempt) {
+        errno = 0;
+        if (Display* display = XOpenDisplay(name)) return display;
+        if (errno != EAGAIN || attempt == 50) return nullptr;
+        usleep(20000);
+    }
+}
+
 std::uint64_t NowMicroseconds() {
     timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -310,7 +323,7 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &onStop, nullptr);
     sigaction(SIGINT, &onStop, nullptr);
 
-    hack.display = XOpenDisplay(options.displayName);
+    hack.display = OpenDisplay(options.displayName);
     if (!hack.display) {
         const char* name = options.displayName ? options.displayName : std::getenv("DISPLAY");
         Fail(std::string("cannot open display \"") + (name ? name : "") + "\"");

@@ -37,9 +37,26 @@ std::string Hex(Window window) {
     return text;
 }
 
+// An X error in a test (a capture of a window that is gone, say) fails that test rather than
+// ending the whole program, which would leave its hack running.
+int testXError = 0;
+int RecordTestXError(Display*, XErrorEvent* error) {
+    testXError = error->error_code;
+    ADD_FAILURE() << "X error " << static_cast<int>(error->error_code) << " (request "
+                  << static_cast<int>(error->request_code) << ")";
+    return 0;
+}
+
 class XDisplay {
 public:
-    XDisplay() : display_(XOpenDisplay(nullptr)) {}
+    // A busy X server may refuse a connection for a moment (EAGAIN): tried again, briefly.
+    XDisplay() {
+        for (int attempt = 0; attempt < 50 && !display_; ++attempt) {
+            if (attempt) std::this_thread::sleep_for(20ms);
+            display_ = XOpenDisplay(nullptr);
+        }
+        XSetErrorHandler(RecordTestXError);
+    }
     ~XDisplay() {
         if (display_) XCloseDisplay(display_);
     }
@@ -48,7 +65,7 @@ public:
     Display* get() const { return display_; }
 
 private:
-    Display* display_;
+    Display* display_ = nullptr;
 };
 
 // A window as a daemon makes one for its module: the default visual, black, mapped, with only
@@ -228,7 +245,7 @@ TEST(Hack, StopSignalEndsItAtOnceWithZero) {
             std::chrono::steady_clock::now() - sent);
         std::printf("ended %lld ms after the signal\n", static_cast<long long>(took.count()));
         EXPECT_EQ(code, std::optional<int>(0)) << hack.Err();
-        EXPECT_LT(took, 1000ms) << "the wait between frames was not interrupted";
+        EXPECT_LT(took.count(), 1000) << "the wait between frames was not interrupted";
         XDestroyWindow(x.get(), window);
         XSync(x.get(), False);
     }
