@@ -276,6 +276,18 @@ Display* OpenDisplay(const char* name) {
     }
 }
 
+// One frame of the scene. The benchmark floor (bench/CMakeLists.txt builds this file again as it)
+// keeps the loop, window, pace and presentation, and only clears and presents.
+void DrawOneFrame() {
+#ifdef VORTIGRID_HACK_FLOOR
+    glClear(GL_COLOR_BUFFER_BIT);
+    SwapBuffers(&hack.surface);
+    ++latticeModule.frames;
+#else
+    DrawLatticeFrame();
+#endif
+}
+
 std::uint64_t NowMicroseconds() {
     timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -363,7 +375,7 @@ int main(int argc, char** argv) {
         if (!HandleEvents()) break;
         CheckWindow();
         RefitLattice(hack.width, hack.height);
-        DrawLatticeFrame();
+        DrawOneFrame();
         XSync(hack.display, False);
         CheckWindow();
         if (options.frames && latticeModule.frames >= options.frames) break;
