@@ -31,7 +31,8 @@ failed=0
 start=$(date +%s)
 sleep 5  # the first frames settle (Mesa compiles its shaders) before the first sample
 sample 5 | tee -a "$work/samples"
-for ((t = 5 + interval; t <= seconds; t += interval)); do
+for ((t = 5 + interval; ; t += interval)); do
+  [ "$t" -lt "$seconds" ] || t=$seconds  # the last sample at the very end
   sleep $((start + t - $(date +%s)))
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "FAIL the hack ended by itself after about $t s: $(tail -n 1 "$work/stderr")"
@@ -39,6 +40,7 @@ for ((t = 5 + interval; t <= seconds; t += interval)); do
     break
   fi
   sample "$t" | tee -a "$work/samples"
+  [ "$t" -lt "$seconds" ] || break
 done
 
 stopped=$(date +%s%N)
