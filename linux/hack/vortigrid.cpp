@@ -11,7 +11,6 @@
 //           -> Wait for the next tick (-delay), woken at once by SIGTERM or SIGINT
 //        -> until -frames are drawn, a signal, or the user ends the own window: exit 0.
 #include <GL/glx.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
