@@ -2,7 +2,7 @@
 //
 // Flow of control:
 //   main -> ParseOptions (usage and exit 2 on anything it does not know)
-//        -> XOpenDisplay, glXQueryExtension (one line and exit 1 without a display or GLX)
+//        -> OpenDisplay, glXQueryExtension (one line and exit 1 without a display or GLX)
 //        -> AdoptWindow (-root, XSCREENSAVER_WINDOW, -window-id: someone else's window, drawn
 //           with its own visual and never resized, moved or given input handling)
 //           or OpenOwnWindow ("Vortigrid", -geometry, ends on Escape, q or its close button)
