@@ -58,15 +58,18 @@ while read -r frames; do
   if [ "$frames" -le "$previous" ]; then echo "FAIL no new frames between two samples"; failed=1; fi
   previous=$frames
 done < <(value frames <"$work/samples")
-first_anon=$(value anon_kb <"$work/samples" | head -n 1)
+# Memory is judged from the second sample on: in the first interval Mesa and the C library still
+# take what they keep for good (about 2 MiB at 1920 x 1080).
+first_anon=$(value anon_kb <"$work/samples" | sed -n '2p')
 last_anon=$(value anon_kb <"$work/samples" | tail -n 1)
 first_fds=$(value fds <"$work/samples" | head -n 1)
 last_fds=$(value fds <"$work/samples" | tail -n 1)
 # A leak of a frame's worth would grow by megabytes over the run; allow 2 MiB of drift.
 if [ $((last_anon - first_anon)) -gt 2048 ]; then
-  echo "FAIL own memory grew from $first_anon kB to $last_anon kB"
+  echo "FAIL own memory grew from $first_anon kB (second sample) to $last_anon kB"
   failed=1
 fi
 [ "$first_fds" = "$last_fds" ] || { echo "FAIL descriptors went from $first_fds to $last_fds"; failed=1; }
-[ "$failed" = 0 ] && echo "PASS frames kept coming, own memory within 2 MiB, descriptors flat, SIGTERM ended it with 0"
+[ "$failed" = 0 ] && echo "PASS frames kept coming, own memory within 2 MiB of the second sample, descriptors flat," \
+  "SIGTERM ended it with 0"
 exit $failed
