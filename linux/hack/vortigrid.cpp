@@ -2,7 +2,7 @@
 //
 // Flow of control:
 //   main -> ParseOptions (usage and exit 2 on anything it does not know)
-//        -> XOpenDisplay, glXQueryExtension (one line and exit 1 without a display or GLX)
+//        -> OpenDisplay, glXQueryExtension (one line and exit 1 without a display or GLX)
 //        -> AdoptWindow (-root, XSCREENSAVER_WINDOW, -window-id: someone else's window, drawn
 //           with its own visual and never resized, moved or given input handling)
 //           or OpenOwnWindow ("Vortigrid", -geometry, ends on Escape, q or its close button)
@@ -11,7 +11,6 @@
 //           -> Wait for the next tick (-delay), woken at once by SIGTERM or SIGINT
 //        -> until -frames are drawn, a signal, or the user ends the own window: exit 0.
 #include <GL/glx.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -19,6 +18,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -263,6 +263,30 @@ void CheckWindow() {
     Fail(std::string("the X server refused to draw: ") + text);
 }
 
+// An X server that is busy accepting other clients can refuse a connection for a moment
+// (EAGAIN); a daemon starts its module once, so that is retried briefly. No server at all fails
+// at once.
+Display* OpenDisplay(const char* name) {
+    for (int attempt = 0;; ++attempt) {
+        errno = 0;
+        if (Display* display = XOpenDisplay(name)) return display;
+        if (errno != EAGAIN || attempt == 50) return nullptr;
+        usleep(20000);
+    }
+}
+
+// One frame of the scene. The benchmark floor (bench/CMakeLists.txt builds this file again as it)
+// keeps the loop, window, pace and presentation, and only clears and presents.
+void DrawOneFrame() {
+#ifdef VORTIGRID_HACK_FLOOR
+    glClear(GL_COLOR_BUFFER_BIT);
+    SwapBuffers(&hack.surface);
+    ++latticeModule.frames;
+#else
+    DrawLatticeFrame();
+#endif
+}
+
 std::uint64_t NowMicroseconds() {
     timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -310,7 +334,7 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &onStop, nullptr);
     sigaction(SIGINT, &onStop, nullptr);
 
-    hack.display = XOpenDisplay(options.displayName);
+    hack.display = OpenDisplay(options.displayName);
     if (!hack.display) {
         const char* name = options.displayName ? options.displayName : std::getenv("DISPLAY");
         Fail(std::string("cannot open display \"") + (name ? name : "") + "\"");
@@ -350,7 +374,7 @@ int main(int argc, char** argv) {
         if (!HandleEvents()) break;
         CheckWindow();
         RefitLattice(hack.width, hack.height);
-        DrawLatticeFrame();
+        DrawOneFrame();
         XSync(hack.display, False);
         CheckWindow();
         if (options.frames && latticeModule.frames >= options.frames) break;
