@@ -7,8 +7,9 @@ tag="KilledFromOutside$$"
 runner=$!
 program=""
 for _ in $(seq 300); do
-  # The Windows program's own process (its command line starts with the drive letter).
-  program=$(pgrep -f "^[A-Z]:.*gtest_filter=Subject\.Hangs:$tag" | head -n 1)
+  # The Windows program's own process, not the wrapper that started it: behind Wine's start.exe
+  # its command line starts with the drive letter, on the 64-bit loader with its Unix path.
+  program=$(pgrep -f "^([A-Z]:|/).*gtest_filter=Subject\.Hangs:$tag" | head -n 1)
   [ -n "$program" ] && break
   sleep 0.1
 done
