@@ -188,6 +188,35 @@ inline void Pump(DWORD milliseconds) {
     }
 }
 
+// A small bitmap in a memory device context, filled with a stock brush: handed to a window as the
+// device context of WM_ERASEBKGND, it shows whether anything painted over it.
+class FilledBitmap {
+public:
+    explicit FilledBitmap(int stockBrush) {
+        HDC screen = GetDC(nullptr);
+        memory_ = CreateCompatibleDC(screen);
+        bitmap_ = CreateCompatibleBitmap(screen, 8, 8);
+        ReleaseDC(nullptr, screen);
+        previous_ = SelectObject(memory_, bitmap_);
+        RECT all = {0, 0, 8, 8};
+        FillRect(memory_, &all, static_cast<HBRUSH>(GetStockObject(stockBrush)));
+    }
+    ~FilledBitmap() {
+        SelectObject(memory_, previous_);
+        DeleteObject(bitmap_);
+        DeleteDC(memory_);
+    }
+    FilledBitmap(const FilledBitmap&) = delete;
+    FilledBitmap& operator=(const FilledBitmap&) = delete;
+    WPARAM AsParam() const { return reinterpret_cast<WPARAM>(memory_); }
+    COLORREF Centre() const { return GetPixel(memory_, 3, 3); }
+
+private:
+    HDC memory_;
+    HBITMAP bitmap_;
+    HGDIOBJ previous_;
+};
+
 // Pumps until `done` holds or `milliseconds` have passed; returns whether it held.
 template <typename Done>
 bool PumpUntil(Done done, DWORD milliseconds) {

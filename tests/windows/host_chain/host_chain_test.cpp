@@ -78,21 +78,12 @@ TEST_F(SaverChain, PaintingValidatesWithoutDrawingAndTheBackgroundIsNeverErased)
 
     // Erasing: a white bitmap handed in as the device context stays white. The platform's own
     // erasing would fill it with the class's black brush, as the last check shows.
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    RECT all = {0, 0, 8, 8};
-    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    EXPECT_EQ(SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0), 1);
-    EXPECT_EQ(GetPixel(memory, 3, 3), RGB(255, 255, 255));
+    const testsupport::FilledBitmap white(WHITE_BRUSH);
+    EXPECT_EQ(SendMessageA(window, WM_ERASEBKGND, white.AsParam(), 0), 1);
+    EXPECT_EQ(white.Centre(), RGB(255, 255, 255));
     EXPECT_EQ(defaults.Count(window, WM_ERASEBKGND), 0);
-    DefWindowProcA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
-    EXPECT_EQ(GetPixel(memory, 3, 3), RGB(0, 0, 0)) << "the platform's erasing would show";
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    DefWindowProcA(window, WM_ERASEBKGND, white.AsParam(), 0);
+    EXPECT_EQ(white.Centre(), RGB(0, 0, 0)) << "the platform's erasing would show";
 }
 
 // The input context the window had while the frame procedure's WM_DESTROY handling ran.

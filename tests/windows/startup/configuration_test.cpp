@@ -207,23 +207,16 @@ TEST(Configuration, TheDemonstrationsClassAndWindowAreThoseOfTheTablesAndItNever
     if (shown) {
         // Erasing, given a black bitmap: it stays black. The platform's own erasing would fill it
         // with the class's white brush, as the last look shows.
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ previous = SelectObject(memory, bitmap);
-        RECT all = {0, 0, 8, 8};
-        FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        DWORD_PTR reply = 0;
-        if (SendMessageTimeoutA(demo, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0,
-                                SMTO_NORMAL, 5000, &reply))
-            eraseResult = static_cast<LRESULT>(reply);
-        erasedWhite = GetPixel(memory, 3, 3) == RGB(255, 255, 255);
-        DefWindowProcA(demo, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
-        platformWouldErase = GetPixel(memory, 3, 3) == RGB(255, 255, 255);
-        SelectObject(memory, previous);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
+        {
+            const testsupport::FilledBitmap black(BLACK_BRUSH);
+            DWORD_PTR reply = 0;
+            if (SendMessageTimeoutA(demo, WM_ERASEBKGND, black.AsParam(), 0, SMTO_NORMAL, 5000,
+                                    &reply))
+                eraseResult = static_cast<LRESULT>(reply);
+            erasedWhite = black.Centre() == RGB(255, 255, 255);
+            DefWindowProcA(demo, WM_ERASEBKGND, black.AsParam(), 0);
+            platformWouldErase = black.Centre() == RGB(255, 255, 255);
+        }
 
         // Painting: the demonstration's loop validates the region itself, without the platform's
         // default handling (which would validate it too). From here on only the demonstration's
