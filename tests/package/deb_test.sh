@@ -1,6 +1,6 @@
 # deb_test.sh: the Debian package as dpkg and a user meet it: its fields, its files unpacked into
-# a scratch root, the hack run from there into a window handed over by -window-id (this test's
-# own X server's root window, 320 x 240), the renderer run from there, and lintian's verdict.
+# a scratch root, the hack run from there into a window handed over by -window-id (one the test
+# makes on its own 320 x 240 X server), the renderer run from there, and lintian's verdict.
 . "$(dirname "$0")/lib.sh"
 info=$(dpkg-deb --info "$deb")
 field() { dpkg-deb --field "$deb" "$1"; }
@@ -27,15 +27,21 @@ for page in man6/vortigrid.6.gz man1/vortigrid-render.1.gz; do
     test -z "$(zcat "$unpacked/usr/share/man/$page" | groff -man -Tutf8 -ww -z 2>&1)"
 done
 
-root_window=$(xwininfo -root | awk '/Window id:/ { print $4 }')
-"$hack" -window-id "$root_window" -seed 7 -frames 3000 &
+# A window of the test's own, as a daemon would hand one over; its id comes once it is mapped.
+"$source/build/native/tests/linux/support/test_window" 240x180 >"$scratch/deb-window" &
+window_pid=$!
+for _ in $(seq 100); do [ -s "$scratch/deb-window" ] && break; sleep 0.05; done
+window=$(cat "$scratch/deb-window")
+"$hack" -window-id "$window" -seed 7 -frames 3000 &
 pid=$!
 sleep 1.5
-import -window root "$scratch/deb-hack.png"
+import -window "$window" "$scratch/deb-hack.png"
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
+kill "$window_pid"
 expect_eq "the hack ends with 0 on SIGTERM" 0 "$status"
+expect_eq "the window stays as it was made" 240x180 "$(identify -format '%wx%h' "$scratch/deb-hack.png")"
 check_lattice "the hack draws the lattice into the window it was given" "$scratch/deb-hack.png"
 
 check "the renderer writes a picture" "$render" --seed 7 --frame 30 --size 320x240 -o "$scratch/deb-render.png"
