@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "daemon_window.h"
 #include "frame_comparison.h"
 #include "picture_files.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using linuxtest::ChildProcess;
+using linuxtest::MakeDaemonWindow;
 using linuxtest::Environment;
 using linuxtest::Finished;
 using linuxtest::TemporaryFolder;
@@ -68,20 +70,6 @@ private:
     Display* display_ = nullptr;
 };
 
-// A window as a daemon makes one for its module: the default visual, black, mapped, with only
-// structure events selected here (so that any input selection on it would be the hack's).
-Window MakeWindow(Display* display, int x, int y, int width, int height) {
-    const int screen = DefaultScreen(display);
-    const Window window =
-        XCreateSimpleWindow(display, RootWindow(display, screen), x, y, width, height, 0,
-                            BlackPixel(display, screen), BlackPixel(display, screen));
-    XSelectInput(display, window, StructureNotifyMask);
-    XMapWindow(display, window);
-    XEvent event;
-    do XWindowEvent(display, window, StructureNotifyMask, &event);
-    while (event.type != MapNotify);
-    return window;
-}
 
 // The window's pixels as RGBA (alpha 0), rows top down, whatever the visual's channel order.
 linuxtest::Rgba Capture(Display* display, Window window) {
@@ -172,7 +160,7 @@ TEST(Hack, DrawsTheRenderersFrameIntoAHandedOverWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ++seed;
-        const Window window = MakeWindow(x.get(), 20, 30, 176, 132);
+        const Window window = MakeDaemonWindow(x.get(), 20, 30, 176, 132);
         std::vector<std::string> args = {"-seed", std::to_string(seed), "-frames", "37",
                                          "-delay", "0"};
         for (const std::string& option : c.options)
@@ -210,7 +198,7 @@ TEST(Hack, RootWithoutAHandedOverWindowDrawsOnTheRootWindow) {
 TEST(Hack, WindowResizedWhileItRunsIsFilledAtItsNewSize) {
     XDisplay x;
     ASSERT_NE(x.get(), nullptr);
-    const Window window = MakeWindow(x.get(), 0, 0, 120, 90);
+    const Window window = MakeDaemonWindow(x.get(), 0, 0, 120, 90);
     ChildProcess hack(Hack({"-window-id", Hex(window), "-seed", "77", "-frames", "150", "-delay",
                             "20000"}));
     ASSERT_TRUE(hack.started());
@@ -233,7 +221,7 @@ TEST(Hack, StopSignalEndsItAtOnceWithZero) {
     ASSERT_NE(x.get(), nullptr);
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
-        const Window window = MakeWindow(x.get(), 0, 0, 64, 48);
+        const Window window = MakeDaemonWindow(x.get(), 0, 0, 64, 48);
         // Five seconds between frames: only a signal that cuts the wait short ends it in time.
         ChildProcess hack(Hack({"-window-id", Hex(window), "-delay", "5000000"}));
         ASSERT_TRUE(hack.started());
@@ -256,7 +244,7 @@ TEST(Hack, WindowDestroyedUnderItEndsWithOneAndAMessage) {
     ASSERT_NE(x.get(), nullptr);
     for (const char* delay : {"10000", "0"}) {  // destroyed while it waits, and while it draws
         SCOPED_TRACE(std::string("-delay ") + delay);
-        const Window window = MakeWindow(x.get(), 0, 0, 96, 72);
+        const Window window = MakeDaemonWindow(x.get(), 0, 0, 96, 72);
         ChildProcess hack(Hack({"-window-id", Hex(window), "-delay", delay}));
         ASSERT_TRUE(hack.started());
         ASSERT_TRUE(WaitForDrawing(x.get(), window, hack)) << hack.Err();
@@ -367,7 +355,7 @@ TEST(Hack, WithoutADisplayOneLineAndExitOne) {
 TEST(Hack, WindowThatDoesNotExistOneLineAndExitOne) {
     XDisplay x;
     ASSERT_NE(x.get(), nullptr);
-    const Window window = MakeWindow(x.get(), 0, 0, 32, 32);
+    const Window window = MakeDaemonWindow(x.get(), 0, 0, 32, 32);
     XDestroyWindow(x.get(), window);
     XSync(x.get(), False);
     for (const char* option : {"-window-id", "-root"}) {

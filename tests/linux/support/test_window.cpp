@@ -1,10 +1,11 @@
-// test_window WIDTHxHEIGHT: makes a window as a daemon makes one for its module (the default
-// visual, black, mapped at the top left, nothing but structure events selected), prints its id in
-// hexadecimal once it is mapped, and keeps it until it is ended. For tests in shell scripts that
-// hand a window to the hack by -window-id.
+// test_window WIDTHxHEIGHT: makes a window as a daemon makes one for its module, at the top left,
+// prints its id in hexadecimal once it is mapped, and keeps it until it is ended. For tests in
+// shell scripts that hand a window to the hack by -window-id.
 #include <X11/Xlib.h>
 
 #include <cstdio>
+
+#include "daemon_window.h"
 
 int main(int argc, char** argv) {
     unsigned width = 0, height = 0;
@@ -17,17 +18,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "test_window: cannot open the display\n");
         return 1;
     }
-    const int screen = DefaultScreen(display);
-    const Window window =
-        XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0,
-                            BlackPixel(display, screen), BlackPixel(display, screen));
-    XSelectInput(display, window, StructureNotifyMask);
-    XMapWindow(display, window);
-    XEvent event;
-    do XWindowEvent(display, window, StructureNotifyMask, &event);
-    while (event.type != MapNotify);
+    const Window window = linuxtest::MakeDaemonWindow(display, 0, 0, width, height);
     std::printf("0x%lx\n", window);
     std::fflush(stdout);
     // The window lives as long as the connection: wait for events until the test ends us.
-    for (;;) XNextEvent(display, &event);
+    for (XEvent event;;) XNextEvent(display, &event);
 }
