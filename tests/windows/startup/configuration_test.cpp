@@ -118,15 +118,28 @@ DWORD WINAPI RunDemonstration(void* data) {
     return 0;
 }
 
+// Starts the demonstration on a thread of its own, as the program runs it; `about` is its About
+// box once it is up, or stays null if it did not come within 15 s.
+HANDLE StartDemonstration(DemoSession* session, DWORD* threadId, HWND* about) {
+    HANDLE thread = CreateThread(nullptr, 0, RunDemonstration, session, 0, threadId);
+    *about = nullptr;
+    if (thread)
+        testsupport::WaitUntil(
+            [&] {
+                *about = testsupport::FindThreadWindow(*threadId, "#32770", "About...");
+                return *about != nullptr;
+            },
+            15000);
+    return thread;
+}
+
 TEST(Configuration, EveryResizeRefitsTheProjectionToTheNewClientArea) {
     DemoSession session;
     DWORD threadId = 0;
-    HANDLE thread = CreateThread(nullptr, 0, RunDemonstration, &session, 0, &threadId);
-    ASSERT_NE(thread, nullptr);
     HWND about = nullptr, demo = nullptr;
-    const bool started = testsupport::WaitUntil(
-        [&] { return (about = testsupport::FindThreadWindow(threadId, "#32770", "About...")) != nullptr; },
-        15000);
+    HANDLE thread = StartDemonstration(&session, &threadId, &about);
+    ASSERT_NE(thread, nullptr);
+    const bool started = about != nullptr;
     if (started) PostMessageA(about, WM_COMMAND, IDOK, 0);
     const bool shown = started && testsupport::WaitUntil(
         [&] {
@@ -188,12 +201,10 @@ TEST(Configuration, EveryResizeRefitsTheProjectionToTheNewClientArea) {
 TEST(Configuration, TheDemonstrationsClassAndWindowAreThoseOfTheTablesAndItNeverErases) {
     DemoSession session;
     DWORD threadId = 0;
-    HANDLE thread = CreateThread(nullptr, 0, RunDemonstration, &session, 0, &threadId);
-    ASSERT_NE(thread, nullptr);
     HWND about = nullptr, demo = nullptr;
-    const bool started = testsupport::WaitUntil(
-        [&] { return (about = testsupport::FindThreadWindow(threadId, "#32770", "About...")) != nullptr; },
-        15000);
+    HANDLE thread = StartDemonstration(&session, &threadId, &about);
+    ASSERT_NE(thread, nullptr);
+    const bool started = about != nullptr;
     demo = testsupport::FindThreadWindow(threadId, "TestProg", nullptr);
     const DWORD hiddenStyle = demo ? static_cast<DWORD>(GetWindowLongA(demo, GWL_STYLE)) : 0;
     if (started) PostMessageA(about, WM_COMMAND, IDOK, 0);
