@@ -40,8 +40,7 @@ void ApplyPowerBroadcast(HWND window, WPARAM event, LPARAM data) {
 }
 
 // The dismissal rules. Returns true when the message is answered here with `result`.
-bool ApplyDismissalRules(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                         LRESULT* result) {
+bool ApplyDismissalRules(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -200,7 +199,8 @@ bool VerifyPasswordIfNeeded(HWND window) {
         const DWORD sinceCheck = now - hostState.lastPasswordCheck;
         DWORD age = now - static_cast<DWORD>(GetMessageTime());
         if (age > 0x7FFFFFFF) age = 0;  // stamped a hair after our reading of the clock
-        if (sinceCheck < age + 200) return hostState.closing;  // posted before the check's end + 200
+        if (sinceCheck < age + 200)
+            return hostState.closing;  // posted before the check's end + 200
     }
 
     hostState.checkingPassword = true;

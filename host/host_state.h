@@ -28,7 +28,8 @@ struct HostState {
 
     bool closing = false;
     bool checkingPassword = false;
-    DWORD lastPasswordCheck = 0xFFFFFFFF;  // tick count at the end of the last check; all ones: never
+    DWORD lastPasswordCheck =
+        0xFFFFFFFF;  // tick count at the end of the last check; all ones: never
 
     HMODULE passwordLibrary = nullptr;
     VerifyPasswordFunction verifyPassword = nullptr;  // present only while a password is in force

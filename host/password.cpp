@@ -41,8 +41,8 @@ void LoadPasswordVerifier() {
         wanted != 0) {
         hostState.passwordLibrary = LoadSystemLibrary("PASSWORD.CPL");
         if (hostState.passwordLibrary) {
-            hostState.verifyPassword = reinterpret_cast<VerifyPasswordFunction>(
-                reinterpret_cast<void*>(
+            hostState.verifyPassword =
+                reinterpret_cast<VerifyPasswordFunction>(reinterpret_cast<void*>(
                     GetProcAddress(hostState.passwordLibrary, "VerifyScreenSavePwd")));
             if (hostState.verifyPassword)
                 SetSaverRunningFlag(true);

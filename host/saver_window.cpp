@@ -7,7 +7,7 @@
 namespace {
 const char kSaverClass[] = "WindowsScreenSaverClass";
 const char kSaverTitle[] = "Screen Saver";  // how a second full-screen start finds this one
-}
+}  // namespace
 
 int RunSaver(HWND parent) {
     WNDCLASSA windowClass = {};

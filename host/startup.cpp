@@ -83,6 +83,6 @@ int HostMain(HINSTANCE instance, const char* commandTail) {
 int RunConfiguration(HWND parent) {
     const int result = PrepareConfiguration(hostState.instance);
     if (result == 0) return 0;  // the demonstration ran; there is no dialog to show
-    return static_cast<int>(DialogBoxParamA(hostState.instance, MAKEINTRESOURCEA(2003), parent,
-                                            ConfigDialogProc, 0));
+    return static_cast<int>(
+        DialogBoxParamA(hostState.instance, MAKEINTRESOURCEA(2003), parent, ConfigDialogProc, 0));
 }

@@ -94,8 +94,7 @@ int ParseOptions(int argc, char** argv, HackOptions* options, bool* version) {
         if (name == "root") {
             options->root = true;
         } else if (name == "window-id") {
-            if (!ParseNumberOrHex(value, 0xFFFFFFFFu, &options->windowId) ||
-                options->windowId == 0)
+            if (!ParseNumberOrHex(value, 0xFFFFFFFFu, &options->windowId) || options->windowId == 0)
                 return Usage("not a window id", value);
         } else if (name == "geometry") {
             int x, y;
@@ -185,8 +184,8 @@ XVisualInfo* AdoptWindow(Window window) {
 
 XVisualInfo* OpenOwnWindow(const char* geometry) {
     const int screen = DefaultScreen(hack.display);
-    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                        GLX_BLUE_SIZE, 8, None};
+    int attributes[] = {
+        GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
     XVisualInfo* visual = glXChooseVisual(hack.display, screen, attributes);
     if (!visual) Fail("no double-buffered RGBA OpenGL visual on this display");
     int x = 0, y = 0;
@@ -201,9 +200,9 @@ XVisualInfo* OpenOwnWindow(const char* geometry) {
     set.background_pixel = BlackPixel(hack.display, screen);
     set.border_pixel = 0;
     set.event_mask = StructureNotifyMask | KeyPressMask;
-    hack.window = XCreateWindow(hack.display, root, x, y, width, height, 0, visual->depth,
-                                InputOutput, visual->visual,
-                                CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &set);
+    hack.window =
+        XCreateWindow(hack.display, root, x, y, width, height, 0, visual->depth, InputOutput,
+                      visual->visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &set);
     hack.ownWindow = true;
     hack.width = static_cast<int>(width);
     hack.height = static_cast<int>(height);

@@ -108,8 +108,8 @@ bool WritePng(const std::string& path, const Picture& picture, std::string* erro
 
 namespace {
 int WriteToFile(GifFileType* gif, const GifByteType* bytes, int length) {
-    return static_cast<int>(
-        std::fwrite(bytes, 1, static_cast<std::size_t>(length), static_cast<std::FILE*>(gif->UserData)));
+    return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length),
+                                        static_cast<std::FILE*>(gif->UserData)));
 }
 
 std::string GifFailure(const std::string& what, int code) {
@@ -204,8 +204,9 @@ bool GifWriter::AddFrame(const Picture& picture, int delay, std::string* error) 
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const std::size_t length = EGifGCBToExtension(&control, extension);
-    bool ok = map && EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length),
-                                      extension) == GIF_OK &&
+    bool ok = map &&
+              EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
+                  GIF_OK &&
               EGifPutImageDesc(gif_, 0, 0, picture.width, picture.height, false, map) == GIF_OK;
     for (int y = 0; ok && y < picture.height; ++y)
         ok = EGifPutLine(gif_, &indices[static_cast<std::size_t>(y) * picture.width],

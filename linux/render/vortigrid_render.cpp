@@ -64,8 +64,8 @@ bool ParseRange(const char* text, std::uint64_t* first, std::uint64_t* last) {
     const char* colon = std::strchr(text, ':');
     if (!colon) return false;
     const std::string head(text, colon);
-    return ParseNumber(head.c_str(), UINT64_MAX, first) && ParseNumber(colon + 1, UINT64_MAX, last) &&
-           *first >= 1 && *last >= *first;
+    return ParseNumber(head.c_str(), UINT64_MAX, first) &&
+           ParseNumber(colon + 1, UINT64_MAX, last) && *first >= 1 && *last >= *first;
 }
 
 // 0 when the options are sound, else the exit code to end with (usage printed).
@@ -132,8 +132,8 @@ void PrintSchedule(std::uint32_t seed, std::uint64_t cycles) {
     SeedRandom(seed);
     StartFirstCycle();
     std::printf("seed %" PRIu32 "\n", seed);
-    std::printf("%6s %14s %8s %8s %8s %14s  %s\n", "cycle", "first frame", "x period",
-                "y period", "z period", "length", "target colour (red green blue)");
+    std::printf("%6s %14s %8s %8s %8s %14s  %s\n", "cycle", "first frame", "x period", "y period",
+                "z period", "length", "target colour (red green blue)");
     std::uint64_t firstFrame = 1;
     for (std::uint64_t cycle = 1; cycle <= cycles; ++cycle) {
         const MotionSchedule& m = motionSchedule;
@@ -154,8 +154,8 @@ Picture ReadPicture(const OffscreenContext& context) {
     picture.height = context.height();
     picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
     for (int y = 0; y < picture.height; ++y) {
-        const std::uint8_t* from = &rgba[static_cast<std::size_t>(picture.height - 1 - y) *
-                                         picture.width * 4];
+        const std::uint8_t* from =
+            &rgba[static_cast<std::size_t>(picture.height - 1 - y) * picture.width * 4];
         std::uint8_t* to = &picture.rgb[static_cast<std::size_t>(y) * picture.width * 3];
         for (int x = 0; x < picture.width; ++x) {
             to[3 * x] = from[4 * x];

@@ -20,9 +20,9 @@ inline bool SetRegistryString(HKEY root, const std::string& path, const char* na
     if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)
         return false;
-    const LONG status = RegSetValueExA(key, name, 0, REG_SZ,
-                                       reinterpret_cast<const BYTE*>(value.c_str()),
-                                       static_cast<DWORD>(value.size() + 1));
+    const LONG status =
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
     RegCloseKey(key);
     return status == ERROR_SUCCESS;
 }
@@ -98,9 +98,8 @@ inline bool InstallMprStandIn() { return InstallSystemFile(VORTIGRID_MPR_STANDIN
 inline std::string StartStandInLog(const std::string& name) {
     char directory[MAX_PATH];
     GetTempPathA(MAX_PATH, directory);
-    const std::string path =
-        std::string(directory) + "vortigrid-" + name + "-" + std::to_string(GetCurrentProcessId()) +
-        ".log";
+    const std::string path = std::string(directory) + "vortigrid-" + name + "-" +
+                             std::to_string(GetCurrentProcessId()) + ".log";
     DeleteFileA(path.c_str());
     SetEnvironmentVariableA("VORTIGRID_STANDIN_LOG", path.c_str());
     return path;

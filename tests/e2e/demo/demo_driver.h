@@ -44,7 +44,12 @@ inline void Tap(WORD virtualKey) {
 // that no late report of an earlier pointer position can move the click elsewhere.
 inline void Click(POINT at, DWORD downFlag, DWORD upFlag) {
     SetCursorPos(at.x, at.y);
-    WaitUntil([at] { POINT p; return GetCursorPos(&p) && p.x == at.x && p.y == at.y; }, 2000);
+    WaitUntil(
+        [at] {
+            POINT p;
+            return GetCursorPos(&p) && p.x == at.x && p.y == at.y;
+        },
+        2000);
     const LONG width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     INPUT input[2] = {};
     for (INPUT& event : input) {

@@ -133,8 +133,10 @@ void ExpectAnimatedLattice(HWND window, const std::string& name) {
     SaveBmp(second, testsupport::WindowsPath(path));
     for (const Screenshot* shot : {&first, &second}) {
         const Census census = Count(*shot);
-        EXPECT_GE(census.lit, census.total / 50) << "lit pixels of " << census.total << "; " << path;
-        EXPECT_GE(census.black, census.total / 4) << "black pixels of " << census.total << "; " << path;
+        EXPECT_GE(census.lit, census.total / 50)
+            << "lit pixels of " << census.total << "; " << path;
+        EXPECT_GE(census.black, census.total / 4)
+            << "black pixels of " << census.total << "; " << path;
     }
     EXPECT_GE(PixelsChanged(first, second), 100) << "frozen? " << path;
 }

@@ -148,7 +148,8 @@ TEST(NoGlx, ShowsTheErrorBoxAndEndsWithZero) {
     // The user acknowledges it.
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     DWORD code = 12345;
-    ASSERT_TRUE(saver.WaitExitDispatching(15000, &code)) << "still running after the box was closed";
+    ASSERT_TRUE(saver.WaitExitDispatching(15000, &code))
+        << "still running after the box was closed";
     EXPECT_EQ(code, 0u);
     saver.Kill();
     ExpectNothingLeft(copy);
@@ -376,7 +377,8 @@ TEST(Win9xFaults, AFloodOfCloseRequestsAsksAtMostOnce) {
         WriteAnswer(answerFile, '1');
         PostMessageA(window, WM_CLOSE, 0, 0);
         DWORD code = 12345;
-        ASSERT_TRUE(saver.WaitExitDispatching(15000, &code)) << Joined(testsupport::ReadStandInLog(log));
+        ASSERT_TRUE(saver.WaitExitDispatching(15000, &code))
+            << Joined(testsupport::ReadStandInLog(log));
         EXPECT_EQ(code, 0u);
         saver.Kill();
         ExpectNothingLeft(copy);
@@ -484,14 +486,14 @@ TEST(Win9xFaults, APreviewBesideARunningSaverRunsAndNeverAsksForAPassword) {
     parentClass.hInstance = GetModuleHandleA(nullptr);
     parentClass.lpszClassName = "ReliabilityBesideParent";
     RegisterClassA(&parentClass);
-    HWND parent = CreateWindowExA(0, parentClass.lpszClassName, "beside parent",
-                                  WS_POPUP | WS_CLIPCHILDREN, 40, 40, 336, 278, nullptr, nullptr,
-                                  parentClass.hInstance, nullptr);
+    HWND parent =
+        CreateWindowExA(0, parentClass.lpszClassName, "beside parent", WS_POPUP | WS_CLIPCHILDREN,
+                        40, 40, 336, 278, nullptr, nullptr, parentClass.hInstance, nullptr);
     ASSERT_NE(parent, nullptr);
     ShowWindow(parent, SW_SHOWNA);  // not activated: that would end the full-screen saver
     Process preview;
-    ASSERT_TRUE(preview.Start(copy.Command(
-        "/p " + std::to_string(static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(parent))))));
+    ASSERT_TRUE(preview.Start(copy.Command("/p " + std::to_string(static_cast<unsigned long long>(
+                                                       reinterpret_cast<UINT_PTR>(parent))))));
     HWND previewWindow = nullptr;
     const DWORD start = GetTickCount();
     while (!previewWindow && GetTickCount() - start < 20000 && preview.Running()) {
@@ -520,9 +522,10 @@ TEST(Win9xFaults, APreviewBesideARunningSaverRunsAndNeverAsksForAPassword) {
     preview.Kill();
     full.Kill();
     ExpectNothingLeft(copy);
-    Report("| a preview started while a full-screen saver runs, password wanted | the preview runs "
-           "beside it, loads no verifier and asks nothing; ended by its parent, exit 0; the "
-           "full-screen saver still asks |");
+    Report(
+        "| a preview started while a full-screen saver runs, password wanted | the preview runs "
+        "beside it, loads no verifier and asks nothing; ended by its parent, exit 0; the "
+        "full-screen saver still asks |");
 }
 
 // ---- Which registry values ask for a password

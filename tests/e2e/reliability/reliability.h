@@ -111,7 +111,8 @@ inline int WindowsOf(DWORD processId) {
             if (owner != c->processId) return TRUE;
             ++c->windows;
             EnumChildWindows(
-                window, [](HWND, LPARAM d) WINAPI -> BOOL { return ++*reinterpret_cast<int*>(d), TRUE; },
+                window,
+                [](HWND, LPARAM d) WINAPI -> BOOL { return ++*reinterpret_cast<int*>(d), TRUE; },
                 reinterpret_cast<LPARAM>(&c->windows));
             return TRUE;
         },

@@ -76,7 +76,8 @@ void FullScreenRun(const reliability::SaverCopy& copy, int run, Timings* timings
     }
     const DWORD dismissed = GetTickCount();
     DWORD code = 12345;
-    if (!saver.WaitExitDispatching(15000, &code)) return Fail("full screen", run, "did not end on input");
+    if (!saver.WaitExitDispatching(15000, &code))
+        return Fail("full screen", run, "did not end on input");
     timings->toExit.push_back(GetTickCount() - dismissed);
     if (code != 0) Fail("full screen", run, ("exit code " + std::to_string(code)).c_str());
     saver.Kill();  // only closes our handles: a process object we hold might still be listed
@@ -116,7 +117,8 @@ void PreviewRun(const reliability::SaverCopy& copy, int run, Timings* timings) {
     DestroyWindow(parent);
     const DWORD destroyed = GetTickCount();
     DWORD code = 12345;
-    if (!saver.WaitExitDispatching(15000, &code)) return Fail("preview", run, "did not end with its parent");
+    if (!saver.WaitExitDispatching(15000, &code))
+        return Fail("preview", run, "did not end with its parent");
     timings->toExit.push_back(GetTickCount() - destroyed);
     if (code != 0) Fail("preview", run, ("exit code " + std::to_string(code)).c_str());
     if (IsWindow(preview)) Fail("preview", run, "the preview window is left");

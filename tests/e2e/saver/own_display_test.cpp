@@ -26,10 +26,10 @@ TEST(OwnDisplay, FullScreenCoversTheVirtualScreen) {
     ASSERT_FALSE(monitors.empty());
     RECT all = monitors[0];
     for (const RECT& monitor : monitors) UnionRect(&all, &all, &monitor);
-    const RECT virtualScreen = {GetSystemMetrics(SM_XVIRTUALSCREEN),
-                                GetSystemMetrics(SM_YVIRTUALSCREEN),
-                                GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
-                                GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    const RECT virtualScreen = {
+        GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+        GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+        GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
     std::printf("monitors seen: %zu, virtual screen %ld,%ld to %ld,%ld\n", monitors.size(),
                 virtualScreen.left, virtualScreen.top, virtualScreen.right, virtualScreen.bottom);
     EXPECT_TRUE(EqualRect(&all, &virtualScreen));
@@ -94,7 +94,8 @@ bool SaverRunningFlag() {
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     ChildProcess reader;
     DWORD code = 2;
-    if (!reader.Start("\"" + std::string(self) + "\" " + kFlagProbe) || !WaitExit(reader, 10000, &code))
+    if (!reader.Start("\"" + std::string(self) + "\" " + kFlagProbe) ||
+        !WaitExit(reader, 10000, &code))
         ADD_FAILURE() << "the flag reader did not run";
     return code == 1;
 }
@@ -177,8 +178,9 @@ TEST(OwnPrefix, PreviewInAParentWhoseHandleHasBit31Set) {
     const HWND preview = WaitForPreview(parent->get());
     DWORD early = 0;
     ASSERT_NE(preview, nullptr) << "parent " << parent->get() << ", saver "
-                                << (saver.WaitExit(0, &early) ? "ended with " + std::to_string(early)
-                                                              : std::string("still running"));
+                                << (saver.WaitExit(0, &early)
+                                        ? "ended with " + std::to_string(early)
+                                        : std::string("still running"));
     EXPECT_TRUE(SameWindow(GetParent(preview), parent->get()));
     parent->Destroy();
     DWORD code = 12345;

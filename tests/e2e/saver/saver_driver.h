@@ -155,8 +155,8 @@ private:
 // Lit pixels in a rectangle of the screen as it is shown (read back through the screen's DC).
 struct PixelCount {
     long pixels = 0;
-    long lit = 0;          // not black
-    long greenLit = 0;     // lit, with green the strongest channel
+    long lit = 0;            // not black
+    long greenLit = 0;       // lit, with green the strongest channel
     std::uint64_t hash = 0;  // changes when the picture does
 };
 
@@ -249,7 +249,8 @@ inline bool ReadFile(const std::string& path, std::vector<unsigned char>* bytes)
     bytes->clear();
     unsigned char buffer[65536];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes->insert(bytes->end(), buffer, buffer + n);
     std::fclose(file);
     return true;
 }
@@ -261,10 +262,10 @@ inline std::vector<PixelCount> OffscreenGlWindows(int width, int height, const T
     std::vector<PixelCount> windows;
     const std::string prefix = scratch.path() + "\\gl";
     const std::string list = scratch.File("gl.list");
-    *ok = RunUnix("sh '" + std::string(VORTIGRID_OFFSCREEN_GL_SCRIPT) + "' " +
-                      std::to_string(width) + " " + std::to_string(height) + " '" +
-                      UnixPath(prefix) + "'",
-                  list);
+    *ok =
+        RunUnix("sh '" + std::string(VORTIGRID_OFFSCREEN_GL_SCRIPT) + "' " + std::to_string(width) +
+                    " " + std::to_string(height) + " '" + UnixPath(prefix) + "'",
+                list);
     if (!*ok) return windows;
     std::vector<unsigned char> bytes;
     ReadFile(list, &bytes);

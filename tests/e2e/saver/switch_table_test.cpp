@@ -30,20 +30,31 @@ struct Row {
 
 const char* OutcomeName(Outcome outcome) {
     switch (outcome) {
-    case Outcome::FullScreen: return "full screen";
-    case Outcome::Preview: return "preview";
-    case Outcome::Demonstration: return "demonstration";
-    case Outcome::PasswordChange: return "password change";
-    case Outcome::Refused: default: return "refused";
+    case Outcome::FullScreen:
+        return "full screen";
+    case Outcome::Preview:
+        return "preview";
+    case Outcome::Demonstration:
+        return "demonstration";
+    case Outcome::PasswordChange:
+        return "password change";
+    case Outcome::Refused:
+    default:
+        return "refused";
     }
 }
 
 const char* ProgramName(Program program) {
     switch (program) {
-    case Program::InFolderWithSpaces: return "spaced path";
-    case Program::Win9xCopy: return "9x copy";
-    case Program::OtherPlatformCopy: return "non-9x copy";
-    case Program::Plain: default: return "vortigrid.scr";
+    case Program::InFolderWithSpaces:
+        return "spaced path";
+    case Program::Win9xCopy:
+        return "9x copy";
+    case Program::OtherPlatformCopy:
+        return "non-9x copy";
+    case Program::Plain:
+    default:
+        return "vortigrid.scr";
     }
 }
 
@@ -52,7 +63,7 @@ std::string Substitute(std::string tail, HWND window) {
     const struct {
         const char* name;
         std::string value;
-    } names[] = {{"{H+5*2^32}", std::to_string(low + (5ull << 32))},         // 11 digits
+    } names[] = {{"{H+5*2^32}", std::to_string(low + (5ull << 32))},              // 11 digits
                  {"{H+10^9*2^32}", std::to_string(low + (1000000000ull << 32))},  // 19 digits
                  {"{H}", std::to_string(low)}};
     for (const auto& name : names)
@@ -80,12 +91,13 @@ protected:
         win9xCopy_ = folder_->CopyIn(testsupport::SaverPath(), "vortigrid98.scr");
         otherCopy_ = folder_->CopyIn(testsupport::SaverPath(), "vortigridnt.scr");
         spacedCopy_ = spaced_->CopyIn(testsupport::SaverPath(), "vortigrid.scr");
-        ready_ = !win9xCopy_.empty() && !otherCopy_.empty() && !spacedCopy_.empty() &&
-                 testsupport::PretendWin98For("vortigrid98.scr") &&
-                 testsupport::SetRegistryString(HKEY_CURRENT_USER,
-                                                "Software\\Wine\\AppDefaults\\vortigridnt.scr\\DllOverrides",
-                                                "mpr", "native") &&
-                 testsupport::InstallMprStandIn();
+        ready_ =
+            !win9xCopy_.empty() && !otherCopy_.empty() && !spacedCopy_.empty() &&
+            testsupport::PretendWin98For("vortigrid98.scr") &&
+            testsupport::SetRegistryString(
+                HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\vortigridnt.scr\\DllOverrides",
+                "mpr", "native") &&
+            testsupport::InstallMprStandIn();
     }
     static void TearDownTestSuite() {
         folder_.reset();
@@ -93,10 +105,15 @@ protected:
     }
     static std::string PathOf(Program program) {
         switch (program) {
-        case Program::InFolderWithSpaces: return spacedCopy_;
-        case Program::Win9xCopy: return win9xCopy_;
-        case Program::OtherPlatformCopy: return otherCopy_;
-        case Program::Plain: default: return testsupport::SaverPath();
+        case Program::InFolderWithSpaces:
+            return spacedCopy_;
+        case Program::Win9xCopy:
+            return win9xCopy_;
+        case Program::OtherPlatformCopy:
+            return otherCopy_;
+        case Program::Plain:
+        default:
+            return testsupport::SaverPath();
         }
     }
 
@@ -203,8 +220,8 @@ TEST_F(SwitchTable, EveryRow) {
             ASSERT_EQ(calls.size(), 1u);
             char provider[16] = "";
             unsigned long long owner = 0, reserved1 = 9, reserved2 = 9;
-            ASSERT_EQ(std::sscanf(calls[0].c_str(), "PwdChangePasswordA %15s %llu %llu %llu", provider,
-                                  &owner, &reserved1, &reserved2),
+            ASSERT_EQ(std::sscanf(calls[0].c_str(), "PwdChangePasswordA %15s %llu %llu %llu",
+                                  provider, &owner, &reserved1, &reserved2),
                       4)
                 << calls[0];
             EXPECT_STREQ(provider, "SCRSAVE");
@@ -218,7 +235,8 @@ TEST_F(SwitchTable, EveryRow) {
         case Outcome::Refused: {
             ASSERT_TRUE(WaitExit(saver, 10000, &code));
             EXPECT_EQ(code, 0xFFFFFFFFu);
-            EXPECT_TRUE(ChangePasswordCalls(log).empty()) << "a refused switch changed the password";
+            EXPECT_TRUE(ChangePasswordCalls(log).empty())
+                << "a refused switch changed the password";
             break;
         }
         }

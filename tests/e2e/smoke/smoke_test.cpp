@@ -6,8 +6,8 @@
 TEST(Smoke, FullScreenStartsAndEndsOnAKey) {
     testsupport::ChildProcess saver;
     ASSERT_TRUE(saver.Start("\"" + testsupport::SaverPath() + "\" /s"));
-    HWND window = testsupport::WaitForWindow(saver.id(), "WindowsScreenSaverClass", "Screen Saver",
-                                             10000);
+    HWND window =
+        testsupport::WaitForWindow(saver.id(), "WindowsScreenSaverClass", "Screen Saver", 10000);
     ASSERT_NE(window, nullptr);
     PostMessageA(window, WM_KEYDOWN, 'A', 0);
     DWORD code = 12345;

@@ -23,9 +23,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using linuxtest::ChildProcess;
-using linuxtest::MakeDaemonWindow;
 using linuxtest::Environment;
 using linuxtest::Finished;
+using linuxtest::MakeDaemonWindow;
 using linuxtest::TemporaryFolder;
 
 std::vector<std::string> Hack(std::vector<std::string> args) {
@@ -70,7 +70,6 @@ private:
     Display* display_ = nullptr;
 };
 
-
 // The window's pixels as RGBA (alpha 0), rows top down, whatever the visual's channel order.
 linuxtest::Rgba Capture(Display* display, Window window) {
     XWindowAttributes attributes;
@@ -78,8 +77,8 @@ linuxtest::Rgba Capture(Display* display, Window window) {
     linuxtest::Rgba picture;
     picture.width = attributes.width;
     picture.height = attributes.height;
-    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height,
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     if (!image) return picture;
     auto channel = [](unsigned long pixel, unsigned long mask) {
         int shift = 0;
@@ -93,7 +92,8 @@ linuxtest::Rgba Capture(Display* display, Window window) {
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            std::uint8_t* p = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+            std::uint8_t* p =
+                &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4];
             p[0] = channel(pixel, image->red_mask);
             p[1] = channel(pixel, image->green_mask);
             p[2] = channel(pixel, image->blue_mask);
@@ -123,9 +123,8 @@ void ExpectShowsFrame(Display* display, Window window, int seed, int frame) {
     const linuxtest::Rgba expected = Rendered(folder, seed, frame, shown.width, shown.height);
     ASSERT_EQ(shown.pixels.size(), expected.pixels.size());
     const Comparison result = Compare(shown.pixels, expected.pixels, shown.width, shown.height);
-    std::printf("%dx%d: %d of %d pixels differ (%d unpaired), %d lit\n", shown.width,
-                shown.height, result.differing, shown.width * shown.height, result.unpaired,
-                result.lit);
+    std::printf("%dx%d: %d of %d pixels differ (%d unpaired), %d lit\n", shown.width, shown.height,
+                result.differing, shown.width * shown.height, result.unpaired, result.lit);
     EXPECT_GT(result.lit, shown.width * shown.height / 20) << "a nearly empty frame";
     EXPECT_EQ(result.unpaired, 0);
     EXPECT_LE(result.differing, ToleratedPixels(shown.width, shown.height));
@@ -133,7 +132,8 @@ void ExpectShowsFrame(Display* display, Window window, int seed, int frame) {
 
 // Waits until the window shows something other than black: the hack has drawn a frame.
 bool WaitForDrawing(Display* display, Window window, ChildProcess& hack) {
-    for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + 20s;
+         std::chrono::steady_clock::now() < end;) {
         const linuxtest::Rgba shown = Capture(display, window);
         for (std::size_t p = 0; p < shown.pixels.size(); ++p)
             if (shown.pixels[p]) return true;
@@ -161,10 +161,10 @@ TEST(Hack, DrawsTheRenderersFrameIntoAHandedOverWindow) {
         SCOPED_TRACE(c.name);
         ++seed;
         const Window window = MakeDaemonWindow(x.get(), 20, 30, 176, 132);
-        std::vector<std::string> args = {"-seed", std::to_string(seed), "-frames", "37",
-                                         "-delay", "0"};
+        std::vector<std::string> args = {"-seed", std::to_string(seed), "-frames", "37", "-delay",
+                                         "0"};
         for (const std::string& option : c.options)
-            args.push_back(option == "{}" ? Hex(window)
+            args.push_back(option == "{}"          ? Hex(window)
                            : option == "{decimal}" ? std::to_string(window)
                                                    : option);
         Environment environment;
@@ -189,8 +189,9 @@ TEST(Hack, DrawsTheRenderersFrameIntoAHandedOverWindow) {
 TEST(Hack, RootWithoutAHandedOverWindowDrawsOnTheRootWindow) {
     XDisplay x;
     ASSERT_NE(x.get(), nullptr);
-    const Finished done = linuxtest::Run(Hack({"-root", "-seed", "3", "-frames", "12", "-delay", "0"}),
-                                         {{"XSCREENSAVER_WINDOW", std::nullopt}});
+    const Finished done =
+        linuxtest::Run(Hack({"-root", "-seed", "3", "-frames", "12", "-delay", "0"}),
+                       {{"XSCREENSAVER_WINDOW", std::nullopt}});
     ASSERT_EQ(done.code, 0) << done.err;
     ExpectShowsFrame(x.get(), DefaultRootWindow(x.get()), 3, 12);
 }
@@ -199,8 +200,8 @@ TEST(Hack, WindowResizedWhileItRunsIsFilledAtItsNewSize) {
     XDisplay x;
     ASSERT_NE(x.get(), nullptr);
     const Window window = MakeDaemonWindow(x.get(), 0, 0, 120, 90);
-    ChildProcess hack(Hack({"-window-id", Hex(window), "-seed", "77", "-frames", "150", "-delay",
-                            "20000"}));
+    ChildProcess hack(
+        Hack({"-window-id", Hex(window), "-seed", "77", "-frames", "150", "-delay", "20000"}));
     ASSERT_TRUE(hack.started());
     ASSERT_TRUE(WaitForDrawing(x.get(), window, hack)) << hack.Err();
     // Someone else's window: the hack asks for no input on it (this test itself selected only
@@ -400,8 +401,8 @@ TEST(Hack, BadOptionsGiveUsageAndExitTwo) {
 
 // Run alone on an X server started without GLX (see CMakeLists.txt).
 TEST(HackWithoutGlx, OneLineAndExitOne) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"-root"},
-                                                std::vector<std::string>{"-frames", "1"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-root"}, std::vector<std::string>{"-frames", "1"}}) {
         SCOPED_TRACE(args[0]);
         const Finished done = linuxtest::Run(Hack(args), {}, 20s);
         EXPECT_EQ(done.code, 1);

@@ -23,12 +23,12 @@ Finished Render(std::vector<std::string> args) {
     return Run(args);
 }
 
-linuxtest::Rgba RenderedPng(const TemporaryFolder& folder, std::uint32_t seed,
-                            std::uint64_t frame, int width, int height) {
+linuxtest::Rgba RenderedPng(const TemporaryFolder& folder, std::uint32_t seed, std::uint64_t frame,
+                            int width, int height) {
     const std::string path = folder / ("frame" + std::to_string(frame) + ".png");
-    const Finished done = Render({"--seed", std::to_string(seed), "--frame", std::to_string(frame),
-                                  "--size", std::to_string(width) + "x" + std::to_string(height),
-                                  "-o", path});
+    const Finished done =
+        Render({"--seed", std::to_string(seed), "--frame", std::to_string(frame), "--size",
+                std::to_string(width) + "x" + std::to_string(height), "-o", path});
     EXPECT_EQ(done.code, 0) << done.err;
     linuxtest::Rgba picture;
     EXPECT_TRUE(linuxtest::ReadPng(path, &picture)) << path;
@@ -100,8 +100,8 @@ TEST(Render, GifHoldsEveryStepthFrameShownForStepCentiseconds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.range);
         const std::string path = folder / "animation.gif";
-        std::vector<std::string> args = {"--seed", "2", "--frames", c.range, "--size", "80x60",
-                                         "-o", path};
+        std::vector<std::string> args = {"--seed", "2",     "--frames", c.range,
+                                         "--size", "80x60", "-o",       path};
         if (c.step) args.insert(args.end(), {"--step", c.step});
         const Finished done = Render(args);
         ASSERT_EQ(done.code, 0) << done.err;

@@ -65,12 +65,12 @@ inline bool ReadGif(const std::string& path, GifAnimation* animation) {
         GifFrame frame;
         GraphicsControlBlock control;
         if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK) frame.delay = control.DelayTime;
-        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap
-                                                              : gif->SColorMap;
+        const ColorMapObject* map =
+            image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
         frame.picture.width = image.ImageDesc.Width;
         frame.picture.height = image.ImageDesc.Height;
-        const std::size_t count = static_cast<std::size_t>(frame.picture.width) *
-                                  frame.picture.height;
+        const std::size_t count =
+            static_cast<std::size_t>(frame.picture.width) * frame.picture.height;
         frame.picture.pixels.assign(count * 4, 0);
         for (std::size_t p = 0; map && p < count; ++p) {
             const GifColorType& colour = map->Colors[image.RasterBits[p] % map->ColorCount];

@@ -16,8 +16,7 @@ struct FrameCase {
 
 inline constexpr FrameCase kFrameCases[] = {
     {320, 240, 879, 0},  // the first frame: orientation zero
-    {320, 240, 879, 5000},
-    {200, 200, 1117, 40000},
+    {320, 240, 879, 5000},  {200, 200, 1117, 40000},
     {640, 360, 879, 88250},  // 500 frames into the second cycle
     {150, 300, 2, 123456},
 };

@@ -23,16 +23,16 @@ namespace {
 const DWORD kOurCode = 0xE0564701;
 
 enum : int {
-    kNotHandledOutside = 1,   // search: the outer frame did not take the exception
-    kWrongCodeOutside = 2,    // search: it took some other exception
-    kGuardReturned = 4,       // search, unhandled: the guard swallowed what it should pass on
-    kTopFilterAsked = 8,      // search, unhandled: our top filter ran although a debugger is there
-    kNotMinusOne = 16,        // flag, loop: HostMain did not return -1
-    kStillRunning = 32,       // flag, loop: the running flag is still set afterwards
-    kNotWin9x = 64,           // flag, loop: the process does not see the 9x family
-    kFlagNotKept = 128,       // flag, loop: the system did not keep the flag we set beforehand
+    kNotHandledOutside = 1,  // search: the outer frame did not take the exception
+    kWrongCodeOutside = 2,   // search: it took some other exception
+    kGuardReturned = 4,      // search, unhandled: the guard swallowed what it should pass on
+    kTopFilterAsked = 8,     // search, unhandled: our top filter ran although a debugger is there
+    kNotMinusOne = 16,       // flag, loop: HostMain did not return -1
+    kStillRunning = 32,      // flag, loop: the running flag is still set afterwards
+    kNotWin9x = 64,          // flag, loop: the process does not see the 9x family
+    kFlagNotKept = 128,      // flag, loop: the system did not keep the flag we set beforehand
     kUsage = 256,
-    kNoFaultInLoop = 512,     // loop: the fault did not come while the saver window was drawing
+    kNoFaultInLoop = 512,  // loop: the fault did not come while the saver window was drawing
 };
 
 int topFilterCalls = 0;

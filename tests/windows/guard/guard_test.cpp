@@ -314,8 +314,7 @@ TEST_F(GuardTest, FaultWhileTheSaversLoopRunsEndsHostMainWithMinusOne) {
         // takes it along here, and the class goes, so that the next run can register it anew.
         DestroyWindow(box);
         MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {}
         guardtest::ActiveFault() = nullptr;
         UnregisterClassA("WindowsScreenSaverClass", GetModuleHandleA(nullptr));
 

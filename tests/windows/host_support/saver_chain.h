@@ -107,8 +107,7 @@ inline int TakeCloseRequests(HWND window) {
 // Whether a quit request was posted since the last call.
 inline bool TakeQuit() {
     MSG message;
-    while (Peek(&message, nullptr, WM_QUIT, WM_QUIT)) {
-    }
+    while (Peek(&message, nullptr, WM_QUIT, WM_QUIT)) {}
     const bool seen = QuitSeen();
     QuitSeen() = false;
     return seen;
@@ -159,8 +158,7 @@ inline bool PumpUntilDestroyed(HWND window, DWORD milliseconds) {
 inline void ResetHost() {
     if (hostState.mainWindow && IsWindow(hostState.mainWindow)) DestroyWindow(hostState.mainWindow);
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {}
     QuitSeen() = false;
     hostState = HostState{};
     hostState.instance = GetModuleHandleA(nullptr);

@@ -418,8 +418,8 @@ TEST_F(PasswordComponents, AFullScreenRunWithoutAWindowReleasesTheVerifierAndEnd
             ASSERT_TRUE(hosttest::RegisterSaverClass());
         }
         HHOOK hook = c.fault == kWindowRefused ? SetWindowsHookExA(WH_CBT, RefuseSaverWindow,
-                                                                  nullptr, GetCurrentThreadId())
-                                              : nullptr;
+                                                                   nullptr, GetCurrentThreadId())
+                                               : nullptr;
         ASSERT_EQ(hook != nullptr, c.fault == kWindowRefused);
         // A saver that waited for messages without a window would never return: stop it.
         std::atomic<bool> done{false};

@@ -151,13 +151,15 @@ TEST(RenderContext, BindsADoubleBufferedRgbaContextSeedsFromTheUtcClockAndDrawsO
     ASSERT_EQ(fitting.size(), 1u) << Describe(fitting);
     const unsigned seed = *fitting.begin();
     const std::set<unsigned> utcSeeds = ClockSeedsBetween(before, after, false);
-    EXPECT_EQ(utcSeeds.count(seed), 1u) << "seed " << seed << ", UTC clock gave " << Describe(utcSeeds);
+    EXPECT_EQ(utcSeeds.count(seed), 1u)
+        << "seed " << seed << ", UTC clock gave " << Describe(utcSeeds);
     // The test runs in a zone half an hour off UTC (see CMakeLists.txt): a seed taken from local
     // time would lie 30 away from every UTC candidate of a bracket this narrow.
     TIME_ZONE_INFORMATION zone;
     GetTimeZoneInformation(&zone);
     EXPECT_NE(zone.Bias % 60, 0) << "the test zone did not reach Wine; bias " << zone.Bias;
-    for (unsigned local : ClockSeedsBetween(before, after, true)) EXPECT_EQ(utcSeeds.count(local), 0u);
+    for (unsigned local : ClockSeedsBetween(before, after, true))
+        EXPECT_EQ(utcSeeds.count(local), 0u);
 
     // The search overwrote the schedule: a fresh cycle puts it back at frame 0, orientation zero,
     // and from there only the timer's frames can move it.
@@ -183,8 +185,8 @@ TEST(RenderContext, DestroyReleasesContextAndDeviceContextAndKillsOnlyARecordedT
     };
     const Case cases[] = {{CS_OWNDC, false}, {CS_OWNDC, true}, {0, false}, {0, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "class style " << c.classStyle << ", timer recorded "
-                                        << c.timerRecorded);
+        SCOPED_TRACE(testing::Message()
+                     << "class style " << c.classStyle << ", timer recorded " << c.timerRecorded);
         HWND window = CreateTestWindow(c.classStyle);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(CreateRenderContext(window));

@@ -14,10 +14,10 @@ TEST(CommandLine, SkipProgramNameLeavesTheTail) {
     } cases[] = {
         {"vortigrid.scr /s", "/s"},
         {"\"C:\\Program Files\\Saver Dir\\vortigrid.scr\" /s", "/s"},
-        {"\"C:\\a b\\x.scr\"/s", "/s"},                // nothing between the quote and the switch
-        {"\"C:\\a b\\x.scr\" \t \t/p 12", "/p 12"},     // any control characters separate
-        {"\"C:\\unterminated /s", ""},                  // no closing quote: all of it is the name
-        {"C:\\a\"b\".scr /c:7", "/c:7"},                // a quote inside an unquoted name
+        {"\"C:\\a b\\x.scr\"/s", "/s"},              // nothing between the quote and the switch
+        {"\"C:\\a b\\x.scr\" \t \t/p 12", "/p 12"},  // any control characters separate
+        {"\"C:\\unterminated /s", ""},               // no closing quote: all of it is the name
+        {"C:\\a\"b\".scr /c:7", "/c:7"},             // a quote inside an unquoted name
         {"x.scr", ""},
         {"", ""},
         {"\"\" /a", "/a"},
@@ -67,7 +67,7 @@ TEST(CommandLine, ScanSwitchTakesTheFirstLetterAndItsHandle) {
         {"/P    77", SwitchAction::Preview, 77},
         {"/l 1234", SwitchAction::Preview, 1234},
         {"/L1234", SwitchAction::Preview, 1234},
-        {"/p:1234", SwitchAction::Preview, 0},  // the preview handle is not read after a colon
+        {"/p:1234", SwitchAction::Preview, 0},   // the preview handle is not read after a colon
         {"/p\t1234", SwitchAction::Preview, 0},  // only spaces are skipped
         {"/p", SwitchAction::Preview, 0},
         {"/pabc", SwitchAction::Preview, 0},
@@ -88,7 +88,8 @@ TEST(CommandLine, ScanSwitchTakesTheFirstLetterAndItsHandle) {
     };
     for (const Case& c : cases) {
         const SwitchChoice choice = ScanSwitch(c.tail);
-        EXPECT_EQ(static_cast<int>(choice.action), static_cast<int>(c.action)) << '"' << c.tail << '"';
+        EXPECT_EQ(static_cast<int>(choice.action), static_cast<int>(c.action))
+            << '"' << c.tail << '"';
         EXPECT_EQ(choice.handle, c.handle) << '"' << c.tail << '"';
     }
 }

@@ -141,12 +141,13 @@ TEST(Configuration, EveryResizeRefitsTheProjectionToTheNewClientArea) {
     ASSERT_NE(thread, nullptr);
     const bool started = about != nullptr;
     if (started) PostMessageA(about, WM_COMMAND, IDOK, 0);
-    const bool shown = started && testsupport::WaitUntil(
-        [&] {
-            demo = testsupport::FindThreadWindow(threadId, "TestProg", nullptr);
-            return demo && IsWindowVisible(demo);
-        },
-        5000);
+    const bool shown =
+        started && testsupport::WaitUntil(
+                       [&] {
+                           demo = testsupport::FindThreadWindow(threadId, "TestProg", nullptr);
+                           return demo && IsWindowVisible(demo);
+                       },
+                       5000);
 
     // Wide, then tall: each differs from the square-ish area the scene was prepared for and from
     // the one before.
@@ -160,10 +161,10 @@ TEST(Configuration, EveryResizeRefitsTheProjectionToTheNewClientArea) {
         seen[i].outerWidth = sizes[i].width;
         seen[i].outerHeight = sizes[i].height;
         DWORD_PTR reply = 0;
-        answered[i] = SendMessageTimeoutA(session.readbackWindow, kResizeAndRead, 0,
-                                          reinterpret_cast<LPARAM>(&seen[i]), SMTO_NORMAL, 10000,
-                                          &reply) &&
-                      reply == 1;
+        answered[i] =
+            SendMessageTimeoutA(session.readbackWindow, kResizeAndRead, 0,
+                                reinterpret_cast<LPARAM>(&seen[i]), SMTO_NORMAL, 10000, &reply) &&
+            reply == 1;
     }
 
     // A key ends the demonstration; whatever went wrong above, the thread is not left waiting.
@@ -234,14 +235,15 @@ TEST(Configuration, TheDemonstrationsClassAndWindowAreThoseOfTheTablesAndItNever
         // thread calls the default procedure, until it has ended.
         defaults = new hosttest::DefaultProcRecorder;
         InvalidateRect(demo, nullptr, FALSE);
-        validated = testsupport::WaitUntil([&] { return !GetUpdateRect(demo, nullptr, FALSE); }, 5000);
+        validated =
+            testsupport::WaitUntil([&] { return !GetUpdateRect(demo, nullptr, FALSE); }, 5000);
     }
     // Read while the demonstration's thread still runs: its windows go with it.
     ULONG_PTR seen[12] = {};
     if (demo) {
-        const int fields[] = {GCL_STYLE,   GCLP_WNDPROC,  GCL_CBCLSEXTRA,       GCL_CBWNDEXTRA,
-                              GCLP_HMODULE, GCLP_HICON,   GCLP_HCURSOR, GCLP_HBRBACKGROUND,
-                              GCLP_MENUNAME};
+        const int fields[] = {GCL_STYLE,      GCLP_WNDPROC,       GCL_CBCLSEXTRA,
+                              GCL_CBWNDEXTRA, GCLP_HMODULE,       GCLP_HICON,
+                              GCLP_HCURSOR,   GCLP_HBRBACKGROUND, GCLP_MENUNAME};
         for (int i = 0; i < 9; ++i) seen[i] = GetClassLongPtrA(demo, fields[i]);
         seen[9] = static_cast<DWORD>(GetWindowLongA(demo, GWL_STYLE));
         seen[10] = static_cast<DWORD>(GetWindowLongA(demo, GWL_EXSTYLE));
