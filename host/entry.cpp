@@ -1,6 +1,7 @@
 // Vortigrid: how control flows.
 //
-//   WinMain -> HostEntry: drop the program name from the command line
+//   WinMain: the x87 set to double precision before anything is computed
+//   -> HostEntry: drop the program name from the command line
 //     -> HostMain: common controls, instance, Windows 9x or not; then, inside the exception guard,
 //        the first switch letter picks the mode:
 //          /s        RunSaver(no parent): full screen until input, power or deactivation
@@ -11,6 +12,10 @@
 //   WM_CREATE starts the scene (CreateRenderContext); its 5 ms timer calls FrameTimerProc ->
 //   DrawFrame -> StepMotion, 1000 squares, SwapBuffers. WM_DESTROY posts the quit and releases it.
 //   HostMain's result is the exit code: 0, or -1 for a refused switch or a handled exception.
+#include "host/double_precision.h"
 #include "host/startup.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { HostEntry(); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    UseDoublePrecision();
+    HostEntry();
+}
