@@ -105,15 +105,14 @@ DOUBLE_ARITHMETIC void ReferenceRun(std::uint32_t seed, long frames, Reference& 
     }
 }
 
-TEST(SchedulePrecision, TheX87RoundsToDoublesFromTheStart) {
 #if defined(__i386__)
+// (The x86-64 programs compute doubles in SSE2 registers, which round as doubles do.)
+TEST(SchedulePrecision, TheX87RoundsToDoublesFromTheStart) {
     unsigned short control;
     __asm__ volatile("fnstcw %0" : "=m"(control));
     EXPECT_EQ(control & 0x0300, 0x0200) << "precision control: 0x200 is 53 bits, 0x300 is 64";
-#else
-    GTEST_SKIP() << "the x86-64 program computes doubles in SSE2 registers";
-#endif
 }
+#endif
 
 TEST(SchedulePrecision, TwoMillionFramesComeOutAsInDoubleArithmetic) {
     for (const LongRun& run : kLongRuns) {
