@@ -50,7 +50,7 @@ use_prefix() {
   if [ -d "$WINEPREFIX" ] && grep -qil vortigrid "$WINEPREFIX"/*.reg 2>/dev/null; then
     rm -rf "$WINEPREFIX"
   fi
-  "$source/cmake/wine-prefix" "$WINEPREFIX"
+  "$source/scripts/wine-prefix" "$WINEPREFIX"
   trap 'wineserver -k 2>/dev/null || true' EXIT
 }
 
