@@ -1,6 +1,8 @@
+# shellcheck shell=bash
 # deb_test.sh: the Debian package as dpkg and a user meet it: its fields, its files unpacked into
 # a scratch root, the hack run from there into a window handed over by -window-id (one the test
 # makes on its own 320 x 240 X server), the renderer run from there, and lintian's verdict.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 info=$(dpkg-deb --info "$deb")
 field() { dpkg-deb --field "$deb" "$1"; }

@@ -21,7 +21,7 @@ frames_now() { sed -n 's/.*(\([0-9]*\) frames).*/\1/p' "$work/stderr" | tail -n 
 status_field() { awk -v name="$1:" '$1 == name { print $2 }' "/proc/$pid/status"; }
 sample() {
   local t=$1 fds rate
-  fds=$(ls "/proc/$pid/fd" | wc -l)
+  fds=$(find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 | wc -l)
   rate=$(sed -n 's/.*: \([0-9.]*\) frames per second.*/\1/p' "$work/stderr" | tail -n 1)
   echo "report: sample t=$t frames=$(frames_now) fps=${rate:-0} rss_kb=$(status_field VmRSS)" \
        "anon_kb=$(status_field RssAnon) fds=$fds threads=$(status_field Threads)"

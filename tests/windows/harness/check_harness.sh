@@ -32,6 +32,7 @@ for _ in $(seq 50); do
 done
 if [ -n "$left" ]; then
   echo "HARNESS FAULT: subject processes left running: $left"
+  # shellcheck disable=SC2086 # a list of pids
   kill -9 $left
   status=1
 fi
