@@ -36,7 +36,7 @@ build() {
 
 # field NAME: NAME's values in the key=value records read on standard input, one a line (a
 # record is one line of space-separated fields; a line may start with a word that is no field).
-field() { grep -oE "(^| )$1=[^ ]*" | sed -E "s/^ ?$1=//"; }
+field() { grep -oE "(^| )$1=[^ ]+" | sed -E "s/^ ?$1=//"; }
 
 # end_wineserver PREFIX: ends the Wine server of PREFIX, if one runs, and waits until it is gone.
 # A server must not outlive the X display its programs used.

@@ -5,13 +5,13 @@
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 info=$(dpkg-deb --info "$deb")
-field() { dpkg-deb --field "$deb" "$1"; }
-expect_eq "Package" vortigrid "$(field Package)"
-expect_eq "Version" "$version" "$(field Version)"
-expect_eq "Architecture" amd64 "$(field Architecture)"
-check "Maintainer is a name and an address ($(field Maintainer))" \
-  grep -qE '^[^<]+ <[^@> ]+@[^> ]+>$' <<<"$(field Maintainer)"
-check "Depends names the C library ($(field Depends))" grep -q 'libc6' <<<"$(field Depends)"
+control_field() { dpkg-deb --control_field "$deb" "$1"; }
+expect_eq "Package" vortigrid "$(control_field Package)"
+expect_eq "Version" "$version" "$(control_field Version)"
+expect_eq "Architecture" amd64 "$(control_field Architecture)"
+check "Maintainer is a name and an address ($(control_field Maintainer))" \
+  grep -qE '^[^<]+ <[^@> ]+@[^> ]+>$' <<<"$(control_field Maintainer)"
+check "Depends names the C library ($(control_field Depends))" grep -q 'libc6' <<<"$(control_field Depends)"
 check "Description has a summary and a long text" test "$(grep -c '^  ' <<<"$info")" -ge 2
 
 unpacked="$scratch/deb-root"
