@@ -5,7 +5,7 @@
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 info=$(dpkg-deb --info "$deb")
-control_field() { dpkg-deb --control_field "$deb" "$1"; }
+control_field() { dpkg-deb --field "$deb" "$1"; }
 expect_eq "Package" vortigrid "$(control_field Package)"
 expect_eq "Version" "$version" "$(control_field Version)"
 expect_eq "Architecture" amd64 "$(control_field Architecture)"
