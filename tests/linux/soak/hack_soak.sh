@@ -5,6 +5,8 @@
 # Prints "report: " lines for scripts/soak and ends with PASS or FAIL lines; exits 1 on a failure:
 # frames that stop coming, own memory or descriptors that grow, or an unclean end.
 set -uo pipefail
+# shellcheck source=../../../scripts/lib/common.sh
+. "$(dirname "$0")/../../../scripts/lib/common.sh"
 hack=$1
 seconds=$2
 interval=$3
@@ -21,7 +23,7 @@ frames_now() { sed -n 's/.*(\([0-9]*\) frames).*/\1/p' "$work/stderr" | tail -n 
 status_field() { awk -v name="$1:" '$1 == name { print $2 }' "/proc/$pid/status"; }
 sample() {
   local t=$1 fds rate
-  fds=$(ls "/proc/$pid/fd" | wc -l)
+  fds=$(find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 | wc -l)
   rate=$(sed -n 's/.*: \([0-9.]*\) frames per second.*/\1/p' "$work/stderr" | tail -n 1)
   echo "report: sample t=$t frames=$(frames_now) fps=${rate:-0} rss_kb=$(status_field VmRSS)" \
        "anon_kb=$(status_field RssAnon) fds=$fds threads=$(status_field Threads)"
@@ -51,19 +53,18 @@ took_ms=$(( ($(date +%s%N) - stopped) / 1000000 ))
 echo "report: ended with $code, $took_ms ms after SIGTERM"
 [ "$code" -eq 0 ] || { echo "FAIL exit code $code after SIGTERM"; failed=1; }
 
-value() { grep -oE " $1=[^ ]+" | cut -d= -f2; }
 # Frames keep coming: every interval adds frames.
 previous=-1
 while read -r frames; do
   if [ "$frames" -le "$previous" ]; then echo "FAIL no new frames between two samples"; failed=1; fi
   previous=$frames
-done < <(value frames <"$work/samples")
+done < <(field frames <"$work/samples")
 # Memory is judged from the second sample on: in the first interval Mesa and the C library still
 # take what they keep for good (about 2 MiB at 1920 x 1080).
-first_anon=$(value anon_kb <"$work/samples" | sed -n '2p')
-last_anon=$(value anon_kb <"$work/samples" | tail -n 1)
-first_fds=$(value fds <"$work/samples" | head -n 1)
-last_fds=$(value fds <"$work/samples" | tail -n 1)
+first_anon=$(field anon_kb <"$work/samples" | sed -n '2p')
+last_anon=$(field anon_kb <"$work/samples" | tail -n 1)
+first_fds=$(field fds <"$work/samples" | head -n 1)
+last_fds=$(field fds <"$work/samples" | tail -n 1)
 # A leak of a frame's worth would grow by megabytes over the run; allow 2 MiB of drift.
 if [ $((last_anon - first_anon)) -gt 2048 ]; then
   echo "FAIL own memory grew from $first_anon kB (second sample) to $last_anon kB"

@@ -7,11 +7,11 @@ subject=$1
 program="Z:${2//\//\\}"  # as Wine shows it in the process list
 log=$(ctest --test-dir "$subject" --timeout 8 -j 4 2>&1)
 echo "$log"
-verdict() { grep -E "Test +#[0-9]+: ${1//./\\.} " <<<"$log" | sed -E 's/.*(Passed|\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception).*/\1/'; }
+recorded_as() { grep -E "Test +#[0-9]+: ${1//./\\.} " <<<"$log" | sed -E 's/.*(Passed|\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception).*/\1/'; }
 status=0
 expect() {
   local got
-  got=$(verdict "$1")
+  got=$(recorded_as "$1")
   if [ "$got" != "$2" ]; then
     echo "HARNESS FAULT: $1 was recorded as '${got:-nothing}', expected $2"
     status=1
@@ -32,6 +32,7 @@ for _ in $(seq 50); do
 done
 if [ -n "$left" ]; then
   echo "HARNESS FAULT: subject processes left running: $left"
+  # shellcheck disable=SC2086 # a list of pids
   kill -9 $left
   status=1
 fi

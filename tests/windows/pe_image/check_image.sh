@@ -32,10 +32,10 @@ if ! difference=$(diff -u <(grep -v '^#' "$expected" | grep . | LC_ALL=C sort) \
   status=1
 fi
 
-field() { awk -v name="$1" '$1 == name { print $2; exit }' <<<"$header"; }
+header_field() { awk -v name="$1" '$1 == name { print $2; exit }' <<<"$header"; }
 expect_field() {
   local value
-  value=$(field "$1")
+  value=$(header_field "$1")
   if [ "$value" != "$2" ]; then
     echo "$1 is '$value', not $2: $3"
     status=1
@@ -51,7 +51,7 @@ if [ "$arch" = x86 ]; then
   expect_field FileAlignment 00000200 "the 9x loader reads sections at 512-byte boundaries"
   # The guard is a frame-based handler: an image marked "no SEH", or a load configuration whose
   # table of safe handlers leaves it out, would have Windows refuse to call it.
-  characteristics=$(field DllCharacteristics)
+  characteristics=$(header_field DllCharacteristics)
   if (( 0x${characteristics:-0} & 0x0400 )); then
     echo "DllCharacteristics $characteristics has NO_SEH: the exception guard would never run"
     status=1
