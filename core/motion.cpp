@@ -1,4 +1,4 @@
-#include "scene/motion.h"
+#include "core/motion.h"
 
 #include <cmath>
 

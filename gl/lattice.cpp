@@ -1,60 +1,65 @@
-#include "scene/lattice.h"
+#include "gl/lattice.h"
 
-#include "scene/motion.h"
-#include "scene/render_target.h"
+#include <GL/gl.h>
 
 void SetProjection(int width, int height) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    // The horizontal half-extent is fixed at 1 (90 degrees); the vertical one follows the aspect.
-    // A zero width is not guarded: the frustum becomes non-finite and the area shows nothing.
-    const double a = static_cast<double>(height) / width;
-    glFrustum(-1, 1, -a, a, 1, 10000);
+    const Frustum f = ProjectionFor(width, height);
+    glFrustum(f.left, f.right, f.bottom, f.top, f.nearPlane, f.farPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
 
-void PrepareScene() {
-    SetProjection(renderTarget.clientWidth, renderTarget.clientHeight);
+void RefitProjection(int width, int height) {
+    GLdouble camera[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, camera);
+    SetProjection(width, height);
+    glLoadMatrixd(camera);
+}
+
+void PrepareScene(const DrawingSurface& surface) {
+    SetProjection(surface.width, surface.height);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glEnable(GL_BLEND);
-    glColor4d(0, 1, 0, 0.25);
-    // The camera, 10 units back; every frame brackets its own transformations, so this persists.
-    glTranslated(0, 0, -10);
+    glColor4d(kFirstColour.red, kFirstColour.green, kFirstColour.blue, kLineAlpha);
+    // The camera; every frame brackets its own transformations, so this persists.
+    glTranslated(kCameraOffset[0], kCameraOffset[1], kCameraOffset[2]);
     StartFirstCycle();
 }
 
-void DrawFrame() {
-    glClear(GL_COLOR_BUFFER_BIT);
-    const LineColour colour = StepMotion();
-    glColor4d(colour.red, colour.green, colour.blue, 0.25);
+void DrawLattice(const LatticeFrame& frame) {
+    glColor4d(frame.colour.red, frame.colour.green, frame.colour.blue, kLineAlpha);
     glPushMatrix();
-    glRotated(motionSchedule.angles[0], 1, 0, 0);
-    glRotated(motionSchedule.angles[1], 0, 1, 0);
-    glRotated(motionSchedule.angles[2], 0, 0, 1);
-    glTranslated(-10, -10, -10);
-    for (int i = 0; i < 10; ++i) {
+    glRotated(frame.angles[0], 1, 0, 0);
+    glRotated(frame.angles[1], 0, 1, 0);
+    glRotated(frame.angles[2], 0, 0, 1);
+    glTranslated(kLatticeOrigin, kLatticeOrigin, kLatticeOrigin);
+    for (int i = 0; i < kLatticeSide; ++i) {
         glPushMatrix();
-        for (int j = 0; j < 10; ++j) {
+        for (int j = 0; j < kLatticeSide; ++j) {
             glPushMatrix();
-            for (int k = 0; k < 10; ++k) {
+            for (int k = 0; k < kLatticeSide; ++k) {
                 glBegin(GL_QUADS);
-                glVertex3d(1, 1, 1);
-                glVertex3d(1, -1, 1);
-                glVertex3d(-1, -1, 1);
-                glVertex3d(-1, 1, 1);
+                for (const auto& corner : kSquareCorners)
+                    glVertex3d(corner[0], corner[1], corner[2]);
                 glEnd();
-                glTranslated(0, 0, 2);
+                glTranslated(0, 0, kLatticeSpacing);
             }
             glPopMatrix();
-            glTranslated(0, 2, 0);
+            glTranslated(0, kLatticeSpacing, 0);
         }
         glPopMatrix();
-        glTranslated(2, 0, 0);
+        glTranslated(kLatticeSpacing, 0, 0);
     }
     glPopMatrix();
+}
+
+void DrawFrame(DrawingSurface& surface) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawLattice(NextLatticeFrame());
     glFlush();
-    SwapBuffers(renderTarget.deviceContext);
+    PresentFrame(surface);
 }

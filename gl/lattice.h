@@ -1,7 +1,20 @@
-// The lattice: fixed OpenGL state for a fresh context, the projection for a drawing area, and one
-// frame of 1000 additive square outlines turned by the schedule's angles.
+// The core's lattice drawn with OpenGL 1.1, shared by the native front ends: fixed state for a
+// fresh context, the projection for a drawing area, and one frame of 1000 additive square
+// outlines, presented on the front end's surface. The caller has a context current.
 #pragma once
 
+#include "core/lattice.h"
+#include "core/surface.h"
+
+// The viewport and frustum for the area; leaves the model-view matrix current and identity.
 void SetProjection(int width, int height);
-void PrepareScene();
-void DrawFrame();
+// A new size for the area that keeps the camera placed by PrepareScene (SetProjection alone
+// resets the model-view matrix, which holds it).
+void RefitProjection(int width, int height);
+// The projection for the surface's size, the blending and line state, the camera, and the
+// schedule's first cycle.
+void PrepareScene(const DrawingSurface& surface);
+// Clears, takes the schedule's next step, draws the lattice, and presents on the surface.
+void DrawFrame(DrawingSurface& surface);
+// The lattice of one frame alone: no clear, no flush, no present.
+void DrawLattice(const LatticeFrame& frame);

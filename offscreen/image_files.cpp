@@ -1,4 +1,4 @@
-#include "linux/render/image_files.h"
+#include "offscreen/image_files.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>

@@ -3,8 +3,9 @@
 // Flow of control:
 //   main -> ParseOptions (usage and exit 2 on anything unsound)
 //        -> --schedule: PrintSchedule (the cycles of the seed, no drawing)
-//        -> --frame K:  RenderPng: an offscreen context, StartLattice, K - 1 steps skipped and one
-//                       frame drawn, read back, WritePng
+//        -> --frame K:  RenderPng: an offscreen context, StartLattice on its surface (x11/
+//                       lattice_module.cpp), K - 1 steps skipped and one frame drawn (DrawFrame,
+//                       gl/lattice.cpp; presenting finishes it), read back, WritePng
 //        -> --frames A:B: RenderGif: the same to frame A, then every S-th frame drawn into a
 //                       GifWriter
 //   Files are written beside their name and renamed into place: a failure leaves none (exit 1).
@@ -15,11 +16,11 @@
 #include <cstring>
 #include <string>
 
-#include "linux/common/arguments.h"
-#include "linux/common/lattice_module.h"
-#include "linux/render/image_files.h"
-#include "offscreen_context.h"
-#include "scene/motion.h"
+#include "x11/arguments.h"
+#include "x11/lattice_module.h"
+#include "offscreen/image_files.h"
+#include "offscreen/offscreen_context.h"
+#include "core/motion.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ int Fail(const std::string& message) {
 int Render(const RenderOptions& o, std::uint32_t seed) {
     OffscreenContext context(o.width, o.height);
     if (!context.current()) return Fail("no offscreen OpenGL context (Mesa's OSMesa)");
-    StartLattice(seed, o.width, o.height, nullptr);
+    StartLattice(seed, context.surface());
     std::string error;
     if (!o.framesGiven) {
         DrawFrameNumber(o.frame);

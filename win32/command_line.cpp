@@ -1,6 +1,6 @@
-#include "host/command_line.h"
+#include "win32/command_line.h"
 
-#include "scene/platform.h"
+#include "win32/platform.h"
 
 const char* SkipProgramName(const char* p) {
     if (*p == '"') {

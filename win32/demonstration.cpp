@@ -1,8 +1,8 @@
-#include "demo/demonstration.h"
+#include "win32/demonstration.h"
 
-#include "scene/lattice.h"
-#include "scene/render_context.h"
-#include "scene/render_target.h"
+#include "gl/lattice.h"
+#include "win32/render_context.h"
+#include "win32/render_target.h"
 
 namespace {
 const char kAboutText[] =

@@ -1,7 +1,7 @@
 // The configure mode: the animation in an ordinary window, introduced by an About box.
 #pragma once
 
-#include "scene/platform.h"
+#include "win32/platform.h"
 
 int PrepareConfiguration(HINSTANCE instance);
 LRESULT CALLBACK DemoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -11,6 +11,6 @@
 //   WM_CREATE starts the scene (CreateRenderContext); its 5 ms timer calls FrameTimerProc ->
 //   DrawFrame -> StepMotion, 1000 squares, SwapBuffers. WM_DESTROY posts the quit and releases it.
 //   HostMain's result is the exit code: 0, or -1 for a refused switch or a handled exception.
-#include "host/startup.h"
+#include "win32/startup.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { HostEntry(); }

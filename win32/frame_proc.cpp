@@ -1,7 +1,7 @@
-#include "host/frame_proc.h"
+#include "win32/frame_proc.h"
 
-#include "host/host_state.h"
-#include "scene/scene_window.h"
+#include "win32/host_state.h"
+#include "win32/window_chain.h"
 
 #include <cstdlib>
 

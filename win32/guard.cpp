@@ -1,6 +1,6 @@
-#include "host/guard.h"
+#include "win32/guard.h"
 
-#include "scene/platform.h"
+#include "win32/platform.h"
 
 #if defined(__x86_64__)
 

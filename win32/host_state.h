@@ -1,7 +1,7 @@
 // The host's process-wide state. The default member initialisers are the initial values.
 #pragma once
 
-#include "scene/platform.h"
+#include "win32/platform.h"
 
 #include <imm.h>
 

@@ -1,6 +1,6 @@
-#include "host/password.h"
+#include "win32/password.h"
 
-#include "host/host_state.h"
+#include "win32/host_state.h"
 
 #include <cstring>
 

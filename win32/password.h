@@ -2,7 +2,7 @@
 // system's "a saver runs" flag, and the change-password mode. Elsewhere these do nothing.
 #pragma once
 
-#include "scene/platform.h"
+#include "win32/platform.h"
 
 void SetSaverRunningFlag(bool flag);
 void LoadPasswordVerifier();

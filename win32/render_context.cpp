@@ -1,8 +1,8 @@
-#include "scene/render_context.h"
+#include "win32/render_context.h"
 
-#include "scene/lattice.h"
-#include "scene/motion.h"
-#include "scene/render_target.h"
+#include "gl/lattice.h"
+#include "core/motion.h"
+#include "win32/render_target.h"
 
 bool CreateRenderContext(HWND window) {
     renderTarget.deviceContext = GetDC(window);
@@ -38,7 +38,9 @@ bool CreateRenderContext(HWND window) {
     GetSystemTime(&now);
     SeedRandom(ClockSeed(now.wMinute, now.wSecond, now.wMilliseconds));
 
-    PrepareScene();
+    windowSurface.width = renderTarget.clientWidth;
+    windowSurface.height = renderTarget.clientHeight;
+    PrepareScene(windowSurface);
 
     renderTarget.timerId = SetTimer(window, 1, 5, FrameTimerProc);
     return renderTarget.timerId != 0;
@@ -51,4 +53,4 @@ void DestroyRenderContext(HWND window) {
     wglDeleteContext(renderTarget.renderContext);
 }
 
-void CALLBACK FrameTimerProc(HWND, UINT, UINT_PTR, DWORD) { DrawFrame(); }
+void CALLBACK FrameTimerProc(HWND, UINT, UINT_PTR, DWORD) { DrawFrame(windowSurface); }

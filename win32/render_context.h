@@ -2,7 +2,7 @@
 // frame timer on creation; timer and context released on destruction.
 #pragma once
 
-#include "scene/platform.h"
+#include "win32/platform.h"
 
 bool CreateRenderContext(HWND window);
 void DestroyRenderContext(HWND window);

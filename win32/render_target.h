@@ -2,7 +2,8 @@
 // (its size for the first projection, its device context for presenting frames).
 #pragma once
 
-#include "scene/platform.h"
+#include "core/surface.h"
+#include "win32/platform.h"
 
 struct RenderTarget {
     HDC deviceContext = nullptr;
@@ -13,3 +14,7 @@ struct RenderTarget {
 };
 
 extern RenderTarget renderTarget;
+
+// The scene's surface on that window: the client size, presenting with
+// SwapBuffers(renderTarget.deviceContext).
+extern DrawingSurface windowSurface;

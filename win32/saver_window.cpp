@@ -1,8 +1,8 @@
-#include "host/saver_window.h"
+#include "win32/saver_window.h"
 
-#include "host/frame_proc.h"
-#include "host/host_state.h"
-#include "host/password.h"
+#include "win32/frame_proc.h"
+#include "win32/host_state.h"
+#include "win32/password.h"
 
 namespace {
 const char kSaverClass[] = "WindowsScreenSaverClass";

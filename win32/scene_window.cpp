@@ -1,7 +1,6 @@
-#include "scene/scene_window.h"
+#include "win32/window_chain.h"
 
-#include "host/frame_proc.h"
-#include "scene/render_context.h"
+#include "win32/render_context.h"
 
 LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

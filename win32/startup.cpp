@@ -1,11 +1,11 @@
-#include "host/startup.h"
+#include "win32/startup.h"
 
-#include "demo/demonstration.h"
-#include "host/command_line.h"
-#include "host/guard.h"
-#include "host/host_state.h"
-#include "host/password.h"
-#include "host/saver_window.h"
+#include "win32/demonstration.h"
+#include "win32/command_line.h"
+#include "win32/guard.h"
+#include "win32/host_state.h"
+#include "win32/password.h"
+#include "win32/saver_window.h"
 
 #include <commctrl.h>
 

@@ -1,7 +1,7 @@
 // Start-up: the command line, the mode dispatch and the process exit code.
 #pragma once
 
-#include "scene/platform.h"
+#include "win32/platform.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "linux/common/arguments.h"
+#include "x11/arguments.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,35 +1,28 @@
-#include "linux/common/lattice_module.h"
+#include "x11/lattice_module.h"
 
 #include <ctime>
 
-#include "scene/lattice.h"
-#include "scene/motion.h"
-#include "scene/render_target.h"
+#include "core/motion.h"
+#include "gl/lattice.h"
 
 LatticeModule latticeModule;
 
-void StartLattice(std::uint32_t seed, int width, int height, NativeSurface* surface) {
-    latticeModule = LatticeModule{width, height, 0};
-    renderTarget.deviceContext = surface;
-    renderTarget.clientWidth = width;
-    renderTarget.clientHeight = height;
+void StartLattice(std::uint32_t seed, DrawingSurface& surface) {
+    latticeModule = LatticeModule{&surface, 0};
     SeedRandom(seed);
-    PrepareScene();
+    PrepareScene(surface);
 }
 
 void RefitLattice(int width, int height) {
-    if (width == latticeModule.width && height == latticeModule.height) return;
-    latticeModule.width = width;
-    latticeModule.height = height;
-    // SetProjection also resets the model-view matrix, which holds the camera.
-    GLdouble camera[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, camera);
-    SetProjection(width, height);
-    glLoadMatrixd(camera);
+    DrawingSurface& surface = *latticeModule.surface;
+    if (width == surface.width && height == surface.height) return;
+    surface.width = width;
+    surface.height = height;
+    RefitProjection(width, height);
 }
 
 void DrawLatticeFrame() {
-    DrawFrame();
+    DrawFrame(*latticeModule.surface);
     ++latticeModule.frames;
 }
 

@@ -1,22 +1,22 @@
 // The scene as the Linux programs drive it, in the shape of a classic X11 screen module: start it
-// for a drawing area, re-fit it when the area changes size, draw one frame. The caller owns the
-// window or offscreen surface, the event loop and the clock, and has an OpenGL context current.
+// on a drawing surface, re-fit it when the area changes size, draw one frame. The caller owns the
+// window or offscreen buffer, the event loop and the clock, and has an OpenGL context current.
 #pragma once
 
 #include <cstdint>
 
-#include "scene/platform.h"
+#include "core/surface.h"
 
 struct LatticeModule {
-    int width = 0, height = 0;  // the drawing area the projection fits
-    std::uint64_t frames = 0;   // frames stepped since the start, as the saver counts them
+    DrawingSurface* surface = nullptr;  // where frames go; its size is the area the projection fits
+    std::uint64_t frames = 0;           // frames stepped since the start, as the saver counts them
 };
 
 extern LatticeModule latticeModule;
 
-// Seeds the schedule, fits the projection to the area and places the camera (PrepareScene).
-// Frames are presented on surface; none means offscreen.
-void StartLattice(std::uint32_t seed, int width, int height, NativeSurface* surface);
+// Seeds the schedule, fits the projection to the surface and places the camera (PrepareScene).
+// The surface must outlive the module's use.
+void StartLattice(std::uint32_t seed, DrawingSurface& surface);
 // A new size for the drawing area. The view stays the saver's: the camera placed at the start is
 // kept, only the viewport and projection change.
 void RefitLattice(int width, int height);

@@ -1,13 +1,15 @@
 // vortigrid: the lattice as an X11 screen hack (Xlib + GLX).
 //
 // Flow of control:
-//   main -> ParseOptions (usage and exit 2 on anything it does not know)
+//   main (x11/hack_main.cpp) -> RunHack(DrawLatticeFrame) -> ParseOptions (usage and exit 2 on anything it does not know)
 //        -> OpenDisplay, glXQueryExtension (one line and exit 1 without a display or GLX)
 //        -> AdoptWindow (-root, XSCREENSAVER_WINDOW, -window-id: someone else's window, drawn
 //           with its own visual and never resized, moved or given input handling)
 //           or OpenOwnWindow ("Vortigrid", -geometry, ends on Escape, q or its close button)
-//        -> glXCreateContext, StartLattice (seed, size)
-//        -> loop: HandleEvents (size changes re-fit, destruction ends with 1) -> DrawLatticeFrame
+//        -> glXCreateContext, StartLattice (seed, the window's surface, which presents with
+//           glXSwapBuffers, or glFinish on a single-buffered visual)
+//        -> loop: HandleEvents (size changes re-fit, destruction ends with 1) -> the frame
+//           function: DrawLatticeFrame -> DrawFrame (gl/lattice.cpp) -> Present
 //           -> Wait for the next tick (-delay), woken at once by SIGTERM or SIGINT
 //        -> until -frames are drawn, a signal, or the user ends the own window: exit 0.
 #include <GL/glx.h>
@@ -26,8 +28,10 @@
 #include <ctime>
 #include <string>
 
-#include "linux/common/arguments.h"
-#include "linux/common/lattice_module.h"
+#include "core/surface.h"
+#include "x11/arguments.h"
+#include "x11/hack.h"
+#include "x11/lattice_module.h"
 
 namespace {
 
@@ -62,7 +66,7 @@ struct Hack {
     bool ownWindow = false;
     Atom deleteWindow = 0;
     GLXContext context = nullptr;
-    NativeSurface surface;
+    DrawingSurface surface;  // its size follows the window
     bool doubleBuffered = true;
     int width = 0, height = 0;
     bool windowGone = false;
@@ -150,7 +154,7 @@ std::string WindowName(Window window) {
     return text;
 }
 
-void Present(NativeSurface*) {
+void Present(DrawingSurface&) {
     if (hack.doubleBuffered)
         glXSwapBuffers(hack.display, hack.window);
     else
@@ -274,18 +278,6 @@ Display* OpenDisplay(const char* name) {
     }
 }
 
-// One frame of the scene. The benchmark floor (bench/CMakeLists.txt builds this file again as it)
-// keeps the loop, window, pace and presentation, and only clears and presents.
-void DrawOneFrame() {
-#ifdef VORTIGRID_HACK_FLOOR
-    glClear(GL_COLOR_BUFFER_BIT);
-    SwapBuffers(&hack.surface);
-    ++latticeModule.frames;
-#else
-    DrawLatticeFrame();
-#endif
-}
-
 std::uint64_t NowMicroseconds() {
     timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -312,7 +304,7 @@ bool WaitUntil(std::uint64_t deadline, const sigset_t& waitMask) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunHack(int argc, char** argv, void (*drawFrame)()) {
     HackOptions options;
     bool version = false;
     if (const int status = ParseOptions(argc, argv, &options, &version)) return status;
@@ -362,9 +354,9 @@ int main(int argc, char** argv) {
     if (!hack.context || !glXMakeCurrent(hack.display, hack.window, hack.context))
         Fail("cannot make an OpenGL context current on window " + WindowName(hack.window));
     XFree(visual);
-    hack.surface.present = Present;
+    hack.surface = {hack.width, hack.height, Present};
     StartLattice(options.seedGiven ? static_cast<std::uint32_t>(options.seed) : SeedFromClock(),
-                 hack.width, hack.height, &hack.surface);
+                 hack.surface);
 
     std::uint64_t deadline = NowMicroseconds();
     std::uint64_t rateStart = deadline, rateFrames = 0;
@@ -373,7 +365,7 @@ int main(int argc, char** argv) {
         if (!HandleEvents()) break;
         CheckWindow();
         RefitLattice(hack.width, hack.height);
-        DrawOneFrame();
+        drawFrame();
         XSync(hack.display, False);
         CheckWindow();
         if (options.frames && latticeModule.frames >= options.frames) break;

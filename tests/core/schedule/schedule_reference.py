@@ -3,7 +3,7 @@
 out again from its published formulas, in Python's own IEEE doubles, without the program's code.
 Run once by hand; the test holds its output as constants and never runs this.
 
-    python3 tests/native/schedule/schedule_reference.py
+    python3 tests/core/schedule/schedule_reference.py
 """
 import math
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/motion.h"
+#include "core/motion.h"
 
 namespace {
 

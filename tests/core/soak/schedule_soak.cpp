@@ -10,7 +10,7 @@
 // again and the colour handed over to the next cycle within a few units in the last place of
 // the colour scale.
 // Prints "report:" lines with the figures (scripts/soak collects them) and ends with PASS or FAIL.
-#include "scene/motion.h"
+#include "core/motion.h"
 
 #include <chrono>
 #include <cinttypes>

@@ -1,8 +1,6 @@
 #include "gl_recorder.h"
 
-#include <cstdint>
-
-#include "scene/platform.h"
+#include <GL/gl.h>
 
 namespace {
 std::vector<GlCall> calls;
@@ -12,6 +10,8 @@ void Record(const char* name, std::vector<double> args = {}) {
 }
 }  // namespace
 
+void RecordCall(const char* name, std::vector<double> args) { Record(name, std::move(args)); }
+
 std::ostream& operator<<(std::ostream& out, const GlCall& call) {
     out << call.name << "(";
     for (std::size_t i = 0; i < call.args.size(); ++i) out << (i ? ", " : "") << call.args[i];
@@ -20,11 +20,6 @@ std::ostream& operator<<(std::ostream& out, const GlCall& call) {
 
 const std::vector<GlCall>& RecordedGlCalls() { return calls; }
 void ClearGlCalls() { calls.clear(); }
-
-int SwapBuffers(HDC deviceContext) {
-    Record("SwapBuffers", {static_cast<double>(reinterpret_cast<std::uintptr_t>(deviceContext))});
-    return 1;
-}
 
 extern "C" {
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
@@ -61,6 +56,12 @@ void glBegin(GLenum mode) { Record("glBegin", {double(mode)}); }
 void glVertex3d(GLdouble x, GLdouble y, GLdouble z) { Record("glVertex3d", {x, y, z}); }
 void glEnd() { Record("glEnd"); }
 void glFlush() { Record("glFlush"); }
+// A re-fit reads the camera back; the stand-in holds no state and hands back an identity matrix.
+void glGetDoublev(GLenum name, GLdouble* values) {
+    Record("glGetDoublev", {double(name)});
+    for (int i = 0; i < 16; ++i) values[i] = i % 5 == 0 ? 1 : 0;
+}
+void glLoadMatrixd(const GLdouble* m) { Record("glLoadMatrixd", std::vector<double>(m, m + 16)); }
 void glFinish() { Record("glFinish"); }
 
 // The single-precision twins of the entry points above: drawing code that strayed to them shows up

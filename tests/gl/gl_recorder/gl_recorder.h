@@ -1,6 +1,6 @@
 // A stand-in for the OpenGL library that draws nothing and records every call it receives, with
-// its arguments, in order. Linked instead of libGL, it shows exactly what the drawing code asks of
-// OpenGL; presenting (SwapBuffers) is recorded the same way.
+// its arguments, in order. Linked as a program's only OpenGL, it shows exactly what the drawing
+// code asks of OpenGL; a test's surface records its presents the same way (RecordCall).
 #pragma once
 
 #include <ostream>
@@ -19,3 +19,5 @@ std::ostream& operator<<(std::ostream& out, const GlCall& call);
 // Every call since the last ClearGlCalls.
 const std::vector<GlCall>& RecordedGlCalls();
 void ClearGlCalls();
+// Adds a call of the test's own (a present, say) to the record.
+void RecordCall(const char* name, std::vector<double> args = {});

@@ -2,17 +2,19 @@
 // exact sequence of one frame, counted from what the recording stand-in received.
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <GL/gl.h>
 
+#include "core/motion.h"
+#include "gl/lattice.h"
 #include "gl_recorder.h"
-#include "scene/lattice.h"
-#include "scene/motion.h"
-#include "scene/render_target.h"
 
 namespace {
 
-// A device context the stand-in never dereferences; only its identity is checked.
-HDC const kSurface = reinterpret_cast<HDC>(std::uintptr_t{0x5eed});
+// Presents are recorded with the surface's size, which tells which surface got the frame.
+void RecordPresent(DrawingSurface& surface) {
+    RecordCall("present", {double(surface.width), double(surface.height)});
+}
+DrawingSurface surface = {640, 480, RecordPresent};
 
 void ExpectSameCalls(const std::vector<GlCall>& got, const std::vector<GlCall>& want) {
     for (std::size_t i = 0; i < got.size() && i < want.size(); ++i) {
@@ -57,8 +59,7 @@ std::vector<GlCall> ExpectedFrame(const LineColour& colour, const double angles[
     }
     calls.push_back({"glPopMatrix", {}});
     calls.push_back({"glFlush", {}});
-    calls.push_back(
-        {"SwapBuffers", {static_cast<double>(reinterpret_cast<std::uintptr_t>(kSurface))}});
+    calls.push_back({"present", {640, 480}});
     return calls;
 }
 
@@ -93,8 +94,7 @@ TEST(PrepareScene, SetsTheFixedStateAndStartsTheFirstCycleFromGreen) {
     } cases[] = {{640, 480, 0.75}, {200, 100, 0.5}, {100, 200, 2.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        renderTarget.clientWidth = c.width;
-        renderTarget.clientHeight = c.height;
+        DrawingSurface area = {c.width, c.height, RecordPresent};
         // Left-overs of an earlier context that must not leak into the new first cycle.
         motionSchedule.toColour[0] = 0.3;
         motionSchedule.toColour[1] = 0.4;
@@ -103,7 +103,7 @@ TEST(PrepareScene, SetsTheFixedStateAndStartsTheFirstCycleFromGreen) {
         motionSchedule.frameCount = 77;
         SeedRandom(1);
         ClearGlCalls();
-        PrepareScene();
+        PrepareScene(area);
         ExpectSameCalls(RecordedGlCalls(),
                         {{"glViewport", {0, 0, double(c.width), double(c.height)}},
                          {"glMatrixMode", {GL_PROJECTION}},
@@ -140,19 +140,16 @@ TEST(DrawFrame, IssuesTheFrameInOrderWithDoublePrecisionCalls) {
     } cases[] = {{"mid-cycle", false}, {"frame that completes the cycle", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        renderTarget.clientWidth = 640;
-        renderTarget.clientHeight = 480;
-        renderTarget.deviceContext = kSurface;
         SeedRandom(879);
-        PrepareScene();
-        for (int frame = 0; frame < 37; ++frame) DrawFrame();
+        PrepareScene(surface);
+        for (int frame = 0; frame < 37; ++frame) DrawFrame(surface);
         if (c.lastFrameOfCycle) motionSchedule.frameCount = motionSchedule.cycleLength - 1;
         const double turned = motionSchedule.angles[0];
         ASSERT_NE(turned, 0.0) << "the lattice should have turned by now";
 
         const Step step = PredictStep();
         ClearGlCalls();
-        DrawFrame();
+        DrawFrame(surface);
         const std::vector<GlCall>& calls = RecordedGlCalls();
         EXPECT_EQ(Count(calls, "glBegin"), 1000);
         EXPECT_EQ(Count(calls, "glVertex3d"), 4000);

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "scene/lattice.h"
-#include "scene/motion.h"
+#include "core/motion.h"
+#include "core/surface.h"
+#include "gl/lattice.h"
 
 struct FrameCase {
     int width, height;  // the drawing area
@@ -34,10 +35,10 @@ inline std::string FrameFileName(const FrameCase& c) {
            std::to_string(c.seed) + "_step" + std::to_string(c.steps) + ".rgba";
 }
 
-// With the drawing area's size already in RenderTarget and a context current.
-inline void DrawCaseFrame(const FrameCase& c) {
+// On a surface of the case's size, with a context current.
+inline void DrawCaseFrame(const FrameCase& c, DrawingSurface& surface) {
     SeedRandom(c.seed);
-    PrepareScene();
+    PrepareScene(surface);
     for (int step = 0; step < c.steps; ++step) StepMotion();
-    DrawFrame();
+    DrawFrame(surface);
 }

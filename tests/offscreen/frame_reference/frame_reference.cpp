@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "frame_cases.h"
-#include "offscreen_context.h"
-#include "scene/render_target.h"
+#include "offscreen/offscreen_context.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -19,9 +18,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "frame_reference: no offscreen context\n");
             return 1;
         }
-        renderTarget.clientWidth = c.width;
-        renderTarget.clientHeight = c.height;
-        DrawCaseFrame(c);
+        DrawCaseFrame(c, context.surface());
         const std::vector<std::uint8_t> pixels = context.ReadPixels();
 
         FrameHeader header = {};

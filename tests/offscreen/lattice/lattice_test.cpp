@@ -8,22 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "offscreen_context.h"
-#include "scene/lattice.h"
-#include "scene/motion.h"
-#include "scene/render_target.h"
-
-// While set, DrawFrame's own glClear leaves the buffer alone, so that a frame can be drawn over
-// the previous one. The drawing's call lands on this definition, which otherwise hands the clear
-// on to Mesa.
-namespace {
-bool keepBuffer = false;
-}
-extern "C" void glClear(GLbitfield mask) {
-    static const auto mesaClear =
-        reinterpret_cast<void (*)(GLbitfield)>(OSMesaGetProcAddress("glClear"));
-    if (!keepBuffer) mesaClear(mask);
-}
+#include "core/lattice.h"
+#include "core/motion.h"
+#include "gl/lattice.h"
+#include "offscreen/offscreen_context.h"
 
 namespace {
 
@@ -75,11 +63,16 @@ void ClipToFarPlane() {
     glEnable(GL_CLIP_PLANE0);
 }
 
-void Prepare(int width, int height, std::uint32_t seed) {
-    renderTarget.clientWidth = width;
-    renderTarget.clientHeight = height;
+void Prepare(OffscreenContext& context, std::uint32_t seed) {
     SeedRandom(seed);
-    PrepareScene();
+    PrepareScene(context.surface());
+}
+
+// Counts the frames presented on a surface, which then finishes them as the offscreen one does.
+int presents = 0;
+void CountPresent(DrawingSurface&) {
+    ++presents;
+    glFinish();
 }
 
 TEST(Lattice, FarPlaneSpansFromMinusElevenToNineNineteenthsOfTheHalfWidth) {
@@ -90,9 +83,9 @@ TEST(Lattice, FarPlaneSpansFromMinusElevenToNineNineteenthsOfTheHalfWidth) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         OffscreenContext context(c.width, c.height);
         ASSERT_TRUE(context.current());
-        Prepare(c.width, c.height, 1);
+        Prepare(context, 1);
         ClipToFarPlane();
-        DrawFrame();  // the first step of a cycle turns nothing
+        DrawFrame(context.surface());  // the first step of a cycle turns nothing
         const std::vector<std::uint8_t> pixels = context.ReadPixels();
         const Box box = LitBox(pixels, c.width, c.height);
         ASSERT_FALSE(box.empty());
@@ -113,8 +106,8 @@ TEST(Lattice, FarPlaneSpansFromMinusElevenToNineNineteenthsOfTheHalfWidth) {
 TEST(Lattice, LaterSetProjectionLeavesTheModelViewMatrixIdentity) {
     OffscreenContext context(320, 240);
     ASSERT_TRUE(context.current());
-    Prepare(320, 240, 1);
-    for (int frame = 0; frame < 3; ++frame) DrawFrame();
+    Prepare(context, 1);
+    for (int frame = 0; frame < 3; ++frame) DrawFrame(context.surface());
 
     // The camera placement survives the frames: each brackets its own transformations.
     GLdouble m[16];
@@ -140,20 +133,20 @@ TEST(Lattice, LaterSetProjectionLeavesTheModelViewMatrixIdentity) {
 TEST(Lattice, SameFrameDrawnTwiceWithoutClearingDoublesEveryLine) {
     OffscreenContext context(320, 240);
     ASSERT_TRUE(context.current());
-    Prepare(320, 240, 879);
+    Prepare(context, 879);
     for (int frame = 0; frame < 500; ++frame) StepMotion();
     const MotionSchedule before = motionSchedule;
     const LineColour colour = StepMotion();
     motionSchedule = before;
 
-    const int presents = nativePresentCount;
-    DrawFrame();
-    EXPECT_EQ(nativePresentCount, presents + 1);
+    DrawingSurface counted = {320, 240, CountPresent};
+    DrawFrame(counted);
+    EXPECT_EQ(presents, 1);
     const std::vector<std::uint8_t> once = context.ReadPixels();
+    // The same frame's lattice again over it, without DrawFrame's clear.
     motionSchedule = before;
-    keepBuffer = true;
-    DrawFrame();
-    keepBuffer = false;
+    DrawLattice(NextLatticeFrame());
+    glFinish();
     const std::vector<std::uint8_t> twice = context.ReadPixels();
 
     // A lone line adds a quarter of the colour: the faintest lit value of the strongest channel.
@@ -177,3 +170,27 @@ TEST(Lattice, SameFrameDrawnTwiceWithoutClearingDoublesEveryLine) {
 }
 
 }  // namespace
+
+// The core's transform, for front ends without a matrix stack, against the matrix OpenGL builds
+// from the calls the drawing makes: the camera of PrepareScene, the three turns and the move to
+// the first square.
+TEST(Lattice, CoreTransformIsTheMatrixTheDrawingBuilds) {
+    OffscreenContext context(64, 64);
+    ASSERT_TRUE(context.current());
+    const double turns[][3] = {{0, 0, 0}, {30, 0, 0}, {0, -75, 0}, {0, 0, 400}, {12.5, 233, -61}};
+    for (const auto& angles : turns) {
+        SCOPED_TRACE(std::to_string(angles[0]) + " " + std::to_string(angles[1]) + " " +
+                     std::to_string(angles[2]));
+        Prepare(context, 1);
+        glRotated(angles[0], 1, 0, 0);
+        glRotated(angles[1], 0, 1, 0);
+        glRotated(angles[2], 0, 0, 1);
+        glTranslated(kLatticeOrigin, kLatticeOrigin, kLatticeOrigin);
+        GLdouble drawn[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, drawn);
+        double core[16];
+        LatticeTransform(angles, core);
+        // Mesa keeps its matrices in single precision.
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(core[i], drawn[i], 1e-4) << i;
+    }
+}

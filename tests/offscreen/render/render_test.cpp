@@ -8,9 +8,8 @@
 #include "child_process.h"
 #include "frame_cases.h"
 #include "frame_comparison.h"
-#include "offscreen_context.h"
+#include "offscreen/offscreen_context.h"
 #include "picture_files.h"
-#include "scene/render_target.h"
 
 namespace {
 
@@ -42,9 +41,7 @@ TEST(Render, FrameKIsTheLatticeAfterKStepsDrawnOffscreen) {
         // The lattice tests' way to a frame: the schedule stepped, then one frame drawn.
         OffscreenContext context(c.width, c.height);
         ASSERT_TRUE(context.current());
-        renderTarget.clientWidth = c.width;
-        renderTarget.clientHeight = c.height;
-        DrawCaseFrame(c);
+        DrawCaseFrame(c, context.surface());
         const std::vector<std::uint8_t> bottomUp = context.ReadPixels();
         std::vector<std::uint8_t> expected(bottomUp.size());
         const std::size_t row = static_cast<std::size_t>(c.width) * 4;

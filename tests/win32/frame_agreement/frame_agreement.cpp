@@ -16,8 +16,8 @@
 
 #include "frame_cases.h"
 #include "frame_comparison.h"
-#include "scene/render_context.h"
-#include "scene/render_target.h"
+#include "win32/render_context.h"
+#include "win32/render_target.h"
 #include "win_process.h"
 
 namespace {
@@ -106,7 +106,7 @@ TEST(FrameAgreement, WindowFramesMatchTheOffscreenReference) {
         ASSERT_TRUE(window.ready());
         ASSERT_EQ(renderTarget.clientWidth, c.width);
         ASSERT_EQ(renderTarget.clientHeight, c.height);
-        DrawCaseFrame(c);
+        DrawCaseFrame(c, windowSurface);
 
         // The frame just presented is still in the back buffer: the format promises neither copy
         // nor exchange, but Mesa's buffers keep it, and no other window can cover it there.

@@ -11,8 +11,8 @@
 // here as data; ParseDecimal against arithmetic in 64 bits. Tails that must be refused without a
 // window are also given to HostMain, with the modes it would start replaced by nothing: only the
 // refusing rows are driven, so no window opens.
-#include "host/command_line.h"
-#include "host/startup.h"
+#include "win32/command_line.h"
+#include "win32/startup.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

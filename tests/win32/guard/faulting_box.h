@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_state.h"
-#include "scene/motion.h"
-#include "scene/render_target.h"
+#include "win32/host_state.h"
+#include "core/motion.h"
+#include "win32/render_target.h"
 
 namespace guardtest {
 

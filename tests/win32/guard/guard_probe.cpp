@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "faulting_box.h"
-#include "host/guard.h"
-#include "host/startup.h"
+#include "win32/guard.h"
+#include "win32/startup.h"
 #include "outer_frame.h"
 
 namespace {

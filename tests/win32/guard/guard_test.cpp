@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "faulting_box.h"
-#include "host/guard.h"
-#include "host/host_state.h"
-#include "host/startup.h"
+#include "win32/guard.h"
+#include "win32/host_state.h"
+#include "win32/startup.h"
 #include "outer_frame.h"
 
 #include <windows.h>

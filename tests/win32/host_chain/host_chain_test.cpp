@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "saver_chain.h"
-#include "scene/motion.h"
-#include "scene/render_context.h"
-#include "scene/render_target.h"
+#include "core/motion.h"
+#include "win32/render_context.h"
+#include "win32/render_target.h"
 #include "win_process.h"
 
 #include <imm.h>

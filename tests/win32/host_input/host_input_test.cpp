@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "child_run.h"
-#include "host/saver_window.h"
+#include "win32/saver_window.h"
 #include "saver_chain.h"
 
 using hosttest::TakeCloseRequests;

@@ -9,7 +9,7 @@
 
 #include "child_run.h"
 #include "saver_chain.h"
-#include "scene/render_target.h"
+#include "win32/render_target.h"
 #include "win_process.h"
 
 namespace {

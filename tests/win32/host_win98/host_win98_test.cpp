@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "child_run.h"
-#include "host/password.h"
-#include "host/startup.h"
+#include "win32/password.h"
+#include "win32/startup.h"
 #include "real_saver.h"
 #include "saver_chain.h"
 #include "win9x.h"

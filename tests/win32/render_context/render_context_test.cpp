@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "scene/motion.h"
-#include "scene/render_context.h"
-#include "scene/render_target.h"
+#include "core/motion.h"
+#include "win32/render_context.h"
+#include "win32/render_target.h"
 #include "win_process.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The text handling of the command line: the program name, the switch letter and its handle.
 #include <gtest/gtest.h>
 
-#include "host/command_line.h"
+#include "win32/command_line.h"
 
 #include <string>
 

@@ -3,9 +3,9 @@
 // area.
 #include <gtest/gtest.h>
 
-#include "demo/demonstration.h"
+#include "win32/demonstration.h"
 #include "saver_chain.h"
-#include "scene/render_target.h"
+#include "win32/render_target.h"
 #include "win_process.h"
 
 #include <windows.h>

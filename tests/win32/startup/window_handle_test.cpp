@@ -3,8 +3,8 @@
 // window the platform created, for the handles the platform really hands out.
 #include <gtest/gtest.h>
 
-#include "host/command_line.h"
-#include "host/startup.h"
+#include "win32/command_line.h"
+#include "win32/startup.h"
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "host/saver_window.h"
+#include "win32/saver_window.h"
 #include "saver_chain.h"
 
 namespace hosttest {

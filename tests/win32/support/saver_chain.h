@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/frame_proc.h"
-#include "host/host_state.h"
+#include "win32/frame_proc.h"
+#include "win32/host_state.h"
 
 namespace hosttest {
 
