@@ -12,13 +12,6 @@ void SetProjection(int width, int height) {
     glLoadIdentity();
 }
 
-void RefitProjection(int width, int height) {
-    GLdouble camera[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, camera);
-    SetProjection(width, height);
-    glLoadMatrixd(camera);
-}
-
 void PrepareScene(const DrawingSurface& surface) {
     SetProjection(surface.width, surface.height);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);

@@ -8,9 +8,6 @@
 
 // The viewport and frustum for the area; leaves the model-view matrix current and identity.
 void SetProjection(int width, int height);
-// A new size for the area that keeps the camera placed by PrepareScene (SetProjection alone
-// resets the model-view matrix, which holds it).
-void RefitProjection(int width, int height);
 // The projection for the surface's size, the blending and line state, the camera, and the
 // schedule's first cycle.
 void PrepareScene(const DrawingSurface& surface);

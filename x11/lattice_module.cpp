@@ -1,5 +1,7 @@
 #include "x11/lattice_module.h"
 
+#include <GL/gl.h>
+
 #include <ctime>
 
 #include "core/motion.h"
@@ -18,7 +20,11 @@ void RefitLattice(int width, int height) {
     if (width == surface.width && height == surface.height) return;
     surface.width = width;
     surface.height = height;
-    RefitProjection(width, height);
+    // SetProjection also resets the model-view matrix, which holds the camera.
+    GLdouble camera[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, camera);
+    SetProjection(width, height);
+    glLoadMatrixd(camera);
 }
 
 void DrawLatticeFrame() {

@@ -56,12 +56,6 @@ void glBegin(GLenum mode) { Record("glBegin", {double(mode)}); }
 void glVertex3d(GLdouble x, GLdouble y, GLdouble z) { Record("glVertex3d", {x, y, z}); }
 void glEnd() { Record("glEnd"); }
 void glFlush() { Record("glFlush"); }
-// A re-fit reads the camera back; the stand-in holds no state and hands back an identity matrix.
-void glGetDoublev(GLenum name, GLdouble* values) {
-    Record("glGetDoublev", {double(name)});
-    for (int i = 0; i < 16; ++i) values[i] = i % 5 == 0 ? 1 : 0;
-}
-void glLoadMatrixd(const GLdouble* m) { Record("glLoadMatrixd", std::vector<double>(m, m + 16)); }
 void glFinish() { Record("glFinish"); }
 
 // The single-precision twins of the entry points above: drawing code that strayed to them shows up
