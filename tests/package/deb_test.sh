@@ -30,7 +30,7 @@ for page in man6/vortigrid.6.gz man1/vortigrid-render.1.gz; do
 done
 
 # A window of the test's own, as a daemon would hand one over; its id comes once it is mapped.
-"$source/build/native/tests/linux/support/test_window" 240x180 >"$scratch/deb-window" &
+"$source/build/native/tests/x11/support/test_window" 240x180 >"$scratch/deb-window" &
 window_pid=$!
 for _ in $(seq 100); do [ -s "$scratch/deb-window" ] && break; sleep 0.05; done
 window=$(cat "$scratch/deb-window")
