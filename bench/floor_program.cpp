@@ -4,8 +4,8 @@
 // frame), as the saver window's does, and the smallest message loop that dispatches the ticks.
 // Whatever vortigrid.scr costs beyond this program is the host's.
 // It never ends by itself: scripts/bench ends it after reading its figures.
-#include "host/double_precision.h"
-#include "scene/render_context.h"
+#include "win32/double_precision.h"
+#include "win32/render_context.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "native", "schedule"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "core", "schedule"))
 from schedule_reference import Schedule  # noqa: E402
 
 # The clock each run is frozen at (minute, second, milliseconds), and so its seed: their sum.
