@@ -1,5 +1,6 @@
 # Shared by the package tests: checks that say what they expected, the release files, and
 # scratch Wine prefixes. Each test sources it, makes its checks and ends with `finish`.
+# shellcheck disable=SC2034  # what is set here is used by the tests that source it
 set -euo pipefail
 source=$VORTIGRID_SOURCE
 dist=$VORTIGRID_DIST
@@ -54,13 +55,16 @@ use_prefix() {
   trap 'wineserver -k 2>/dev/null || true' EXIT
 }
 
+# prefix_files: every file and folder of the prefix's drive but the temporary ones.
+prefix_files() { (cd "$WINEPREFIX/drive_c" && find . -path './users/*/Temp' -prune -o -print | sort); }
+
 # settle: waits until every program in the prefix has ended (an uninstaller hands over to a copy
 # of itself and returns at once), and the registry is written out.
 settle() { wineserver -w; }
 
 # reg_value KEY NAME: prints the value's data (in the native view); fails when there is none.
 reg_value() {
-  wine reg query "$1" /v "$2" $native_view 2>/dev/null | tr -d '\r' |
+  wine reg query "$1" /v "$2" ${native_view:+"$native_view"} 2>/dev/null | tr -d '\r' |
     awk -F '    ' -v name="$2" '$2 == name { print $4; found = 1 } END { exit !found }'
 }
 set_saver() { # set_saver PATH|"": the user's current screen saver, or none
