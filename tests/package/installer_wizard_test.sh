@@ -49,22 +49,38 @@ restore_rundll32() {
   done
 }
 
-# wizard WHAT COMMAND STEP...: starts COMMAND (no switch) and takes its pages with STEPs.
-wizard() {
-  local what=$1 command=$2 status=0 user_status=0
-  shift 2
-  wine "$command" </dev/null &
-  local pid=$!
-  user "$@" >"$work/steps.log" || user_status=$?
-  check "$what: the pages were taken" test "$user_status" -eq 0
-  [ "$user_status" -eq 0 ] || sed 's/^/  /' "$work/steps.log"
-  wait "$pid" || status=$?
-  settle
-  expect_eq "$what: it ends with 0" 0 "$status"
+# wizard WHAT COMMAND STEP...: starts COMMAND (no switch) and takes its pages with STEPs; or in
+# parts: wizard_start COMMAND, take WHAT STEP... (as often as needed), wizard_end WHAT.
+wizard_start() {
+  wine "$1" </dev/null &
+  wizard_pid=$!
 }
-install_steps() { # install_steps CHOICES...: steps=(the pages to the finish page, CHOICES on the third)
-  steps=("wait:Welcome to $title Setup" "click:&Next >" "wait:License Agreement" "click:I &Agree"
-         "wait:Choose Components" "$@" "click:&Install" "wait:Completing $title Setup")
+take() {
+  local status=0
+  user "${@:2}" >"$work/steps.log" || status=$?
+  check "$1: the pages were taken" test "$status" -eq 0
+  [ "$status" -eq 0 ] || sed 's/^/  /' "$work/steps.log"
+}
+wizard_end() {
+  local status=0
+  wait "$wizard_pid" || status=$?
+  expect_eq "$1: it ends with 0" 0 "$status"
+}
+wizard() {
+  wizard_start "$2"
+  take "$1" "${@:3}"
+  wizard_end "$1"
+}
+install_steps() { # install_steps CHOICES...: steps=(the pages after the licence to the finish
+  steps=("wait:Choose Components" "$@" "click:&Install" "wait:Completing $title Setup")
+}
+first_steps=("wait:Welcome to $title Setup" "click:&Next >" "wait:License Agreement" "click:I &Agree")
+# picture WHAT GEOMETRY: the part GEOMETRY (WxH+X+Y) of the wizard's window shows the lattice.
+picture() {
+  local window
+  window=$(xdotool search --onlyvisible --name "^$title Setup" | head -n 1)
+  import -window "$window" -crop "$2" "$work/picture.png"
+  check_lattice "$1" "$work/picture.png"
 }
 uninstaller() { # the command that the installed-programs entry names, without its quotes
   local command
@@ -77,8 +93,7 @@ wizard_uninstall() {
   command=$(uninstaller) || { fail "$1: an uninstaller is registered"; return; }
   wizard "$1: uninstall" "$command" "wait:Uninstall $title" "click:&Uninstall" \
     "wait:Uninstallation Complete" "click:&Close"
-  # A copy of the uninstaller in the temporary folder goes at the next start of Windows.
-  wine wineboot -r </dev/null
+  # The uninstaller ran as a copy of itself, which the wizard's own process does not wait for.
   settle
 }
 in_right_folder_only() { # in_right_folder_only WHAT
@@ -104,7 +119,15 @@ prefix_files >"$work/files-before"
 what="ticked, offer declined"
 rm -f "$RECORD_TO"
 install_steps
-wizard "$what" "$setup" "${steps[@]}" "click:Open the screen saver settings" "click:&Finish"
+wizard_start "$setup"
+# Where the pictures are in the window (1024 x 768 screen, Wine's default 96 dpi): the side
+# picture fills the left of the welcome page, the header's is at the right of the other pages.
+take "$what: welcome" "wait:Welcome to $title Setup"
+picture "$what: the welcome page shows the lattice beside its text" 140x240+20+60
+take "$what: licence" "click:&Next >" "wait:License Agreement"
+picture "$what: the header shows the lattice" 140x40+420+30
+take "$what" "click:I &Agree" "${steps[@]}" "click:Open the screen saver settings" "click:&Finish"
+wizard_end "$what"
 in_right_folder_only "$what"
 saver=$(current_saver)
 expect_eq "$what: the current screen saver is the installed file" "$installed" "$saver"
@@ -121,7 +144,7 @@ expect_eq "$what: the previous screen saver is back" "$previous" "$(current_save
 what="unticked, offer taken"
 rm -f "$RECORD_TO"
 install_steps tree:2
-wizard "$what" "$setup" "${steps[@]}" "click:Open the screen saver settings" "click:&Finish"
+wizard "$what" "$setup" "${first_steps[@]}" "${steps[@]}" "click:Open the screen saver settings" "click:&Finish"
 in_right_folder_only "$what"
 expect_eq "$what: the setting is untouched" "$previous" "$(current_saver)"
 expect_eq "$what: the settings open with the installed file chosen, by the system's rundll32" \
@@ -129,6 +152,9 @@ expect_eq "$what: the settings open with the installed file chosen, by the syste
   "$(tr -d '\r' <"$RECORD_TO" 2>/dev/null)"
 wizard_uninstall "$what"
 restore_rundll32
+# The uninstaller's copy in the temporary folder goes at the next start of Windows.
+wine wineboot -r </dev/null
+settle
 left_behind "$what"
 expect_eq "$what: the setting is still the previous one" "$previous" "$(current_saver)"
 
