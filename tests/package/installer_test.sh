@@ -1,6 +1,8 @@
+# shellcheck shell=bash
 # installer_test.sh win64|win32: the installer's whole life on one kind of Windows, silent, as an
 # administrator would run it: install making Vortigrid the current screen saver, the entry among
 # the installed programs, the saver run from the setting, and the uninstall that takes it all back.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 arch=$1
 use_prefix "$arch"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the package tests: checks that say what they expected, the release files, and
 # scratch Wine prefixes. Each test sources it, makes its checks and ends with `finish`.
 # shellcheck disable=SC2034  # what is set here is used by the tests that source it
@@ -7,8 +8,11 @@ dist=$VORTIGRID_DIST
 scratch=$VORTIGRID_SCRATCH
 mkdir -p "$scratch"
 version=$(cat "$source/build/native/vortigrid-version")
+# The names of the release files, for the tests that source this.
+# shellcheck disable=SC2034
 zip="$dist/vortigrid-$version-windows.zip"
 setup="$dist/vortigrid-$version-setup.exe"
+# shellcheck disable=SC2034
 deb="$dist/vortigrid_${version}_amd64.deb"
 failures=0
 
@@ -41,6 +45,7 @@ use_prefix() {
   # system32 in syswow64, as any 32-bit program would: 64-bit Windows starts its screen saver
   # from a 64-bit program, so the 64-bit loader does here. The installed-programs entry of 64-bit
   # Windows is in the registry's 64-bit view.
+  # shellcheck disable=SC2034 # native_wine is for the tests that source this
   if [ "$1" = win32 ]; then
     export WINEARCH=win32
     native_wine=wine native_view=
@@ -51,7 +56,7 @@ use_prefix() {
   if [ -d "$WINEPREFIX" ] && grep -qil vortigrid "$WINEPREFIX"/*.reg 2>/dev/null; then
     rm -rf "$WINEPREFIX"
   fi
-  "$source/cmake/wine-prefix" "$WINEPREFIX"
+  "$source/scripts/wine-prefix" "$WINEPREFIX"
   trap 'wineserver -k 2>/dev/null || true' EXIT
 }
 
