@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # installer_wizard_test.sh win64|win32: the installer as most users take it, its wizard clicked
 # through page by page, and its uninstaller's wizard likewise; on 64-bit Windows a 32-bit
 # installer whose every step must still reach the 64-bit system folder.
