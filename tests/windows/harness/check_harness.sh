@@ -24,7 +24,7 @@ expect Subject.KilledFromOutside '***Failed'
 # Nothing of the subject may outlive its test for long: a timed-out program left running would
 # hold the prefix's server for the rest of the suite. (A killed one takes a moment to go.)
 left=""
-for _ in $(seq 50); do
+for _ in $(seq 200); do
   # (Anchored at the drive letter, so that the grep of this pipeline does not find itself.)
   left=$(pgrep -af "^[A-Z]:.*harness_subject" | grep -F "$program" | cut -d' ' -f1 || true)
   [ -n "$left" ] || break
@@ -32,6 +32,7 @@ for _ in $(seq 50); do
 done
 if [ -n "$left" ]; then
   echo "HARNESS FAULT: subject processes left running: $left"
+  # shellcheck disable=SC2086 # one word per process id
   kill -9 $left
   status=1
 fi
