@@ -95,7 +95,15 @@ TEST(Preview, FillsTheParentDrawsIgnoresInputAndEndsWithTheParent) {
     EXPECT_EQ(code, 0u);
     EXPECT_FALSE(IsWindow(preview));
     EXPECT_TRUE(TopLevelWindowsOf(saver.id()).empty());
-    const auto after = OffscreenGlWindows(kWidth, kHeight, scratch, &xOk);
+    // The X server lets go of an ended program's windows when it gets to its closed connection,
+    // which on a busy machine can be a while after the exit: a window left for good stays.
+    std::vector<PixelCount> after;
+    PumpUntil(
+        [&] {
+            after = OffscreenGlWindows(kWidth, kHeight, scratch, &xOk);
+            return !xOk || after.empty();
+        },
+        10000);
     EXPECT_TRUE(xOk);
     EXPECT_TRUE(after.empty()) << "an off-screen OpenGL window of the preview is left";
 }
