@@ -109,6 +109,15 @@ HWND WaitForSaverWindow(const Process& saver) {
 }
 
 void ExpectNothingLeft(const SaverCopy& copy) {
+    // What Wine takes down after a program's exit may lag on a busy machine: it is waited for,
+    // and only what is still there then counts.
+    testsupport::WaitUntil(
+        [&] {
+            return !FindWindowA("WindowsScreenSaverClass", nullptr) &&
+                   reliability::ProcessesNamed(copy.exeName) == 0 &&
+                   reliability::HostProcessesNamed(copy.exeName).empty();
+        },
+        10000);
     EXPECT_EQ(FindWindowA("WindowsScreenSaverClass", nullptr), nullptr) << "a saver window is left";
     EXPECT_EQ(reliability::ProcessesNamed(copy.exeName), 0) << "a Windows process is left";
     EXPECT_TRUE(reliability::HostProcessesNamed(copy.exeName).empty()) << "a host process is left";
