@@ -76,14 +76,16 @@ TEST(FullScreen, CoversTheScreenOnTopWithTheCursorHiddenAndDraws) {
     // On the screen: the lattice, lit on black, and moving. Its colour starts pure green and
     // drifts towards a random one over a cycle of at least 250 frames, so during the first
     // second green is the strongest channel wherever the lines are not saturated (a slower
-    // machine draws fewer frames in that time, so it stays greener). The first look waits for a
-    // drawn frame and the second for a different one, however long a busy machine takes: a blank
-    // or frozen screen never gives either.
+    // machine draws fewer frames in that time, so it stays greener). The first look waits for
+    // the lattice's first frame (until then the screen may still show what was there before) and
+    // the second for a different one, however long a busy machine takes: a blank, other or
+    // frozen screen never gives either.
     PixelCount first;
     PumpUntil(
         [&] {
             first = CountScreenPixels(screen);
-            return first.lit > first.pixels / 100;
+            return first.lit > first.pixels / 100 && first.greenLit * 2 > first.lit &&
+                   first.lit < first.pixels / 2;
         },
         15000);
     EXPECT_GT(first.lit, first.pixels / 100) << "lit pixels of " << first.pixels;
