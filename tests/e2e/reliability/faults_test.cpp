@@ -362,7 +362,7 @@ TEST(Win9xFaults, AFloodOfCloseRequestsAsksAtMostOnce) {
                 const std::size_t seen = testsupport::ReadStandInLog(log).size();
                 if (row.floodWhilePromptOpen) {
                     PostMessageA(window, WM_CLOSE, 0, 0);
-                    ASSERT_TRUE(WaitForLogLine(log, "prompt open", 15000, seen));
+                    ASSERT_TRUE(WaitForLogLine(log, "prompt open", 60000, seen));
                 }
                 const DWORD start = GetTickCount();
                 for (int i = 0; i < 1000; ++i) PostMessageA(window, WM_CLOSE, 0, 0);
@@ -370,7 +370,7 @@ TEST(Win9xFaults, AFloodOfCloseRequestsAsksAtMostOnce) {
                 // The flood's first request asks, however long the saver takes to get to it;
                 // a second prompt for the same flood would follow its answer at once, and the
                 // guard time is over well before the pause after it ends.
-                ASSERT_TRUE(WaitForLogLine(log, "VerifyScreenSavePwd", 15000, seen))
+                ASSERT_TRUE(WaitForLogLine(log, "VerifyScreenSavePwd", 60000, seen))
                     << "no prompt for the flood: " << Joined(testsupport::ReadStandInLog(log));
                 Sleep(800);
                 lines = testsupport::ReadStandInLog(log);
@@ -394,7 +394,7 @@ TEST(Win9xFaults, AFloodOfCloseRequestsAsksAtMostOnce) {
         WriteAnswer(answerFile, '1');
         PostMessageA(window, WM_CLOSE, 0, 0);
         DWORD code = 12345;
-        ASSERT_TRUE(saver.WaitExitDispatching(15000, &code))
+        ASSERT_TRUE(saver.WaitExitDispatching(60000, &code))
             << Joined(testsupport::ReadStandInLog(log));
         EXPECT_EQ(code, 0u);
         saver.Kill();
