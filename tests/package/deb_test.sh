@@ -32,12 +32,11 @@ done
 # A window of the test's own, as a daemon would hand one over; its id comes once it is mapped.
 "$source/build/native/tests/x11/support/test_window" 240x180 >"$scratch/deb-window" &
 window_pid=$!
-for _ in $(seq 100); do [ -s "$scratch/deb-window" ] && break; sleep 0.05; done
+for _ in $(seq 400); do [ -s "$scratch/deb-window" ] && break; sleep 0.05; done
 window=$(cat "$scratch/deb-window")
 "$hack" -window-id "$window" -seed 7 -frames 3000 &
 pid=$!
-sleep 1.5
-import -window "$window" "$scratch/deb-hack.png"
+photograph_drawn "$window" "$scratch/deb-hack.png" || true
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?

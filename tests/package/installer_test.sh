@@ -36,19 +36,18 @@ saver=$(current_saver)
 "$native_wine" "$saver" /s </dev/null &
 pid=$!
 window=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   window=$(xdotool search --onlyvisible --name '^Screen Saver$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
   sleep 0.1
 done
 check "the saver shows its window" test -n "$window"
 if [ -n "$window" ]; then
-  sleep 1
+  photograph_drawn "$window" "$scratch/$arch-saver.png" || true
   geometry=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
   expect_eq "the saver covers the screen" 1024x768 "$geometry"
-  import -window "$window" "$scratch/$arch-saver.png"
   check_lattice "the saver draws the lattice" "$scratch/$arch-saver.png"
 fi
-for _ in $(seq 10); do
+for _ in $(seq 40); do
   kill -0 "$pid" 2>/dev/null || break
   xdotool mousemove 100 100 sleep 0.2 mousemove 600 500 sleep 0.3
 done

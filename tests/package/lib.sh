@@ -32,9 +32,29 @@ finish() {
 # not nine tenths of them. A window that nothing was drawn into is black, or grey under Wine.
 check_lattice() {
   local lit total
-  lit=$(convert "$2" -depth 8 rgb:- | od -An -v -tu1 -w3 | awk '$1 + $2 + $3 > 60' | wc -l)
+  lit=$(lit_pixels "$2")
   total=$(identify -format '%[fx:w*h]' "$2")
   check "$1 ($lit of $total pixels lit)" test "$lit" -gt $((total / 50)) -a "$lit" -lt $((total * 9 / 10))
+}
+
+lit_pixels() {
+  convert "$1" -depth 8 rgb:- | od -An -v -tu1 -w3 | awk '$1 + $2 + $3 > 60' | wc -l
+}
+
+# photograph_drawn WINDOW FILE: photographs the X window WINDOW into FILE once it shows the lattice
+# (as check_lattice counts it), or for the last time after 30 s. A busy machine may take its time
+# over the first frames; check_lattice then gives the verdict on the last photograph.
+photograph_drawn() {
+  local lit total
+  for _ in $(seq 60); do
+    if import -window "$1" "$2" 2>/dev/null; then
+      lit=$(lit_pixels "$2")
+      total=$(identify -format '%[fx:w*h]' "$2")
+      [ "$lit" -gt $((total / 50)) ] && [ "$lit" -lt $((total * 9 / 10)) ] && return 0
+    fi
+    sleep 0.5
+  done
+  return 1
 }
 
 # use_prefix win64|win32: a Wine prefix of that architecture, made once per test run. One that a

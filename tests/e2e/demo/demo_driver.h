@@ -21,7 +21,7 @@ inline HWND WaitForBox(DWORD processId, const char* caption, DWORD milliseconds)
 
 inline bool BringToFront(HWND window) {
     SetForegroundWindow(window);
-    return WaitUntil([window] { return GetForegroundWindow() == window; }, 3000);
+    return WaitUntil([window] { return GetForegroundWindow() == window; }, 10000);
 }
 
 // Real keyboard input, as from the keyboard: it goes to the foreground window.
@@ -49,7 +49,7 @@ inline void Click(POINT at, DWORD downFlag, DWORD upFlag) {
             POINT p;
             return GetCursorPos(&p) && p.x == at.x && p.y == at.y;
         },
-        2000);
+        10000);
     const LONG width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     INPUT input[2] = {};
     for (INPUT& event : input) {

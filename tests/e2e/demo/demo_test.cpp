@@ -124,10 +124,25 @@ void ExpectKeepsRunning(Demo& demo) {
 void ExpectAnimatedLattice(HWND window, const std::string& name) {
     const POINT centre = ClientCentre(window);
     ASSERT_EQ(WindowFromPoint(centre), window) << "another window covers the demonstration";
-    Sleep(300);
-    const Screenshot first = CaptureClient(window);
-    Sleep(300);
-    const Screenshot second = CaptureClient(window);
+    // The first look is taken once a frame is drawn, the second once the picture has changed,
+    // however long a busy machine takes to draw them; a blank, white or frozen area never gets
+    // there, and fails below.
+    Screenshot first;
+    WaitUntil(
+        [&] {
+            first = CaptureClient(window);
+            const Census census = Count(first);
+            return !first.pixels.empty() && census.lit >= census.total / 50 &&
+                   census.black >= census.total / 4;
+        },
+        15000);
+    Screenshot second;
+    WaitUntil(
+        [&] {
+            second = CaptureClient(window);
+            return PixelsChanged(first, second) >= 100;
+        },
+        15000);
     ASSERT_FALSE(first.pixels.empty());
     const std::string path = std::string(VORTIGRID_SCREENSHOT_DIR) + "/" + name + ".bmp";
     SaveBmp(second, testsupport::WindowsPath(path));

@@ -109,6 +109,15 @@ HWND WaitForSaverWindow(const Process& saver) {
 }
 
 void ExpectNothingLeft(const SaverCopy& copy) {
+    // What Wine takes down after a program's exit may lag on a busy machine: it is waited for,
+    // and only what is still there then counts.
+    testsupport::WaitUntil(
+        [&] {
+            return !FindWindowA("WindowsScreenSaverClass", nullptr) &&
+                   reliability::ProcessesNamed(copy.exeName) == 0 &&
+                   reliability::HostProcessesNamed(copy.exeName).empty();
+        },
+        10000);
     EXPECT_EQ(FindWindowA("WindowsScreenSaverClass", nullptr), nullptr) << "a saver window is left";
     EXPECT_EQ(reliability::ProcessesNamed(copy.exeName), 0) << "a Windows process is left";
     EXPECT_TRUE(reliability::HostProcessesNamed(copy.exeName).empty()) << "a host process is left";
@@ -343,27 +352,35 @@ TEST(Win9xFaults, AFloodOfCloseRequestsAsksAtMostOnce) {
         std::string prompts, postTimes;
         int worst = 0;
         for (int flood = 0; flood < row.floods; ++flood) {
-            const std::size_t seen = testsupport::ReadStandInLog(log).size();
-            if (row.floodWhilePromptOpen) {
-                PostMessageA(window, WM_CLOSE, 0, 0);
-                ASSERT_TRUE(WaitForLogLine(log, "prompt open", 5000, seen));
-            }
             // A machine busy with other tests may take longer to post the flood than one gesture
-            // lasts; such a flood proves nothing and is posted again later.
+            // lasts; such a flood proves nothing, and its later requests may rightly ask again.
+            // Its prompts are set aside and the flood is posted again: only the prompts of the
+            // attempt that is judged are counted.
             DWORD took = 0;
-            for (int attempt = 0; attempt < 3; ++attempt) {
+            std::vector<std::string> lines;
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                const std::size_t seen = testsupport::ReadStandInLog(log).size();
+                if (row.floodWhilePromptOpen) {
+                    PostMessageA(window, WM_CLOSE, 0, 0);
+                    ASSERT_TRUE(WaitForLogLine(log, "prompt open", 60000, seen));
+                }
                 const DWORD start = GetTickCount();
                 for (int i = 0; i < 1000; ++i) PostMessageA(window, WM_CLOSE, 0, 0);
                 took = GetTickCount() - start;
+                // The flood's first request asks, however long the saver takes to get to it;
+                // a second prompt for the same flood would follow its answer at once, and the
+                // guard time is over well before the pause after it ends.
+                ASSERT_TRUE(WaitForLogLine(log, "VerifyScreenSavePwd", 60000, seen))
+                    << "no prompt for the flood: " << Joined(testsupport::ReadStandInLog(log));
+                Sleep(800);
+                lines = testsupport::ReadStandInLog(log);
+                lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(seen));
                 if (took < 200) break;
-                Sleep(1500);
+                postTimes += (postTimes.empty() ? "" : ", ") + std::to_string(took) + " (again)";
+                Sleep(1500);  // lets the slow flood's last requests be handled before the next
             }
-            ASSERT_LT(took, 200u) << "the flood took too long to be one gesture";
-            // Every request of the flood has been handled, and the guard time is over, by then.
-            Sleep(row.floodWhilePromptOpen ? 1800 : 800);
-            std::vector<std::string> lines = testsupport::ReadStandInLog(log);
-            lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(seen));
-            const int asked = CountStartingWith(lines, "VerifyScreenSavePwd");
+            ASSERT_LT(took, 200u) << "five floods each took too long to be one gesture";
+            const int asked = CountStartingWith(lines, "prompt open");
             worst = std::max(worst, asked);
             prompts += (prompts.empty() ? "" : ", ") + std::to_string(asked);
             postTimes += (postTimes.empty() ? "" : ", ") + std::to_string(took);
@@ -377,7 +394,7 @@ TEST(Win9xFaults, AFloodOfCloseRequestsAsksAtMostOnce) {
         WriteAnswer(answerFile, '1');
         PostMessageA(window, WM_CLOSE, 0, 0);
         DWORD code = 12345;
-        ASSERT_TRUE(saver.WaitExitDispatching(15000, &code))
+        ASSERT_TRUE(saver.WaitExitDispatching(60000, &code))
             << Joined(testsupport::ReadStandInLog(log));
         EXPECT_EQ(code, 0u);
         saver.Kill();

@@ -156,7 +156,15 @@ int main(int argc, char** argv) {
     const bool ended = saver.WaitExitDispatching(15000, &code);
     Check(ended, "the saver did not end on a mouse move");
     Check(ended && code == 0, "the exit code is not 0");
-    Sleep(500);
+    // The program has ended; what Wine takes down after it may lag on a busy machine, so the
+    // checks wait for that instead of sleeping a fixed time.
+    testsupport::WaitUntil(
+        [&] {
+            return !FindWindowA("WindowsScreenSaverClass", "Screen Saver") &&
+                   reliability::ProcessesNamed(copy.exeName) == 0 &&
+                   reliability::HostProcessesNamed(copy.exeName).empty();
+        },
+        10000);
     Check(!FindWindowA("WindowsScreenSaverClass", "Screen Saver"), "a saver window is left");
     Check(reliability::ProcessesNamed(copy.exeName) == 0, "a Windows process is left");
     Check(reliability::HostProcessesNamed(copy.exeName).empty(), "a host process is left");

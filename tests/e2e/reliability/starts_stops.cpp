@@ -40,6 +40,15 @@ struct Timings {
 
 // What every run must leave: nothing of the saver, on either side.
 void CheckNothingLeft(const reliability::SaverCopy& copy, const char* kind, int run) {
+    // What Wine takes down after a program's exit may lag on a busy machine: it is waited for,
+    // and only what is still there then counts.
+    testsupport::WaitUntil(
+        [&] {
+            return !FindWindowA("WindowsScreenSaverClass", nullptr) &&
+                   reliability::ProcessesNamed(copy.exeName) == 0 &&
+                   reliability::HostProcessesNamed(copy.exeName).empty();
+        },
+        10000);
     if (FindWindowA("WindowsScreenSaverClass", nullptr)) Fail(kind, run, "a saver window is left");
     if (reliability::ProcessesNamed(copy.exeName) != 0)
         Fail(kind, run, "a Windows process is left");

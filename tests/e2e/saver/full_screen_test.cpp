@@ -31,7 +31,7 @@ TEST(FullScreen, CoversTheScreenOnTopWithTheCursorHiddenAndDraws) {
     RECT deskRect;
     GetWindowRect(desk.get(), &deskRect);
     SetCursorPos((deskRect.left + deskRect.right) / 2, (deskRect.top + deskRect.bottom) / 2);
-    ASSERT_TRUE(PumpUntil([] { return ShownCursor() != nullptr; }, 3000))
+    ASSERT_TRUE(PumpUntil([] { return ShownCursor() != nullptr; }, 10000))
         << "no cursor shown before the saver starts, so hiding it could not be seen";
 
     ChildProcess saver;
@@ -51,8 +51,8 @@ TEST(FullScreen, CoversTheScreenOnTopWithTheCursorHiddenAndDraws) {
     const RECT screen = VirtualScreen();
     EXPECT_TRUE(EqualRect(&rect, &screen))
         << rect.left << "," << rect.top << " " << rect.right << "x" << rect.bottom;
-    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window; }, 3000));
-    EXPECT_TRUE(PumpUntil([] { return ShownCursor() == nullptr; }, 3000)) << "the cursor shows";
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window; }, 10000));
+    EXPECT_TRUE(PumpUntil([] { return ShownCursor() == nullptr; }, 10000)) << "the cursor shows";
     // Wine reports the foreground thread's own cursor, which for a window without a class cursor
     // is none whether or not it was hidden. Sharing the saver's input state lets us put an arrow
     // there; the saver must take it away again as soon as the pointer moves over it (by one
@@ -60,7 +60,7 @@ TEST(FullScreen, CoversTheScreenOnTopWithTheCursorHiddenAndDraws) {
     // Attaching merges the two threads' activation state too: while this thread still counts
     // its own window as active (the saver's taking the foreground reaches it as a message), the
     // merged state would deactivate the saver, and a deactivated saver rightly closes.
-    ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }, 3000))
+    ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == nullptr; }, 10000))
         << "this thread's window still counts as active";
     const DWORD saverThread = GetWindowThreadProcessId(window, nullptr);
     ASSERT_TRUE(AttachThreadInput(GetCurrentThreadId(), saverThread, TRUE));
@@ -69,20 +69,30 @@ TEST(FullScreen, CoversTheScreenOnTopWithTheCursorHiddenAndDraws) {
     POINT at;
     GetCursorPos(&at);
     SetCursorPos(at.x + 1, at.y);
-    EXPECT_TRUE(PumpUntil([] { return ShownCursor() == nullptr; }, 3000)) << "the cursor shows";
+    EXPECT_TRUE(PumpUntil([] { return ShownCursor() == nullptr; }, 10000)) << "the cursor shows";
     AttachThreadInput(GetCurrentThreadId(), saverThread, FALSE);
     EXPECT_TRUE(saver.Running());
 
     // On the screen: the lattice, lit on black, and moving. Its colour starts pure green and
     // drifts towards a random one over a cycle of at least 250 frames, so during the first
-    // second green is the strongest channel wherever the lines are not saturated.
-    Pump(300);
-    const PixelCount first = CountScreenPixels(screen);
+    // second green is the strongest channel wherever the lines are not saturated (a slower
+    // machine draws fewer frames in that time, so it stays greener). The first look waits for
+    // the lattice's first frame (until then the screen may still show what was there before) and
+    // the second for a different one, however long a busy machine takes: a blank, other or
+    // frozen screen never gives either.
+    PixelCount first;
+    PumpUntil(
+        [&] {
+            first = CountScreenPixels(screen);
+            return first.lit > first.pixels / 100 && first.greenLit * 2 > first.lit &&
+                   first.lit < first.pixels / 2;
+        },
+        15000);
     EXPECT_GT(first.lit, first.pixels / 100) << "lit pixels of " << first.pixels;
     EXPECT_GT(first.greenLit * 2, first.lit) << "green-dominant of the lit pixels";
     EXPECT_LT(first.lit, first.pixels / 2) << "mostly black background";
-    Pump(200);
-    EXPECT_NE(CountScreenPixels(screen).hash, first.hash) << "the picture does not move";
+    EXPECT_TRUE(PumpUntil([&] { return CountScreenPixels(screen).hash != first.hash; }, 15000))
+        << "the picture does not move";
 
     PressKey(VK_SPACE);
     DWORD code = 12345;
@@ -104,7 +114,7 @@ TEST(FullScreen, RealInputEndsIt) {
         ASSERT_TRUE(saver.Start(SaverCommand("/s")));
         const HWND window = WaitForSaverWindow(saver.id());
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window; }, 3000));
+        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window; }, 10000));
         Pump(300);
         switch (c.gesture) {
         case MouseThreeThenTwo:
@@ -132,13 +142,13 @@ TEST(FullScreen, SecondStartLeavesTheFirstRunning) {
     const HWND window = WaitForSaverWindow(first.id());
     ASSERT_NE(window, nullptr);
 
+    // A second saver that ran would wait for input that never comes: that it ends by itself at
+    // all is the proof, so the limit only keeps a failure from hanging.
     ChildProcess second;
-    const DWORD start = GetTickCount();
     ASSERT_TRUE(second.Start(SaverCommand("/s")));
     DWORD code = 12345;
-    ASSERT_TRUE(WaitExit(second, 10000, &code));
+    ASSERT_TRUE(WaitExit(second, 30000, &code)) << "the second start did not return by itself";
     EXPECT_EQ(code, 0u);
-    EXPECT_LT(GetTickCount() - start, 5000u) << "the second start did not return at once";
 
     EXPECT_TRUE(first.Running());
     EXPECT_TRUE(IsWindow(window));

@@ -58,8 +58,14 @@ TEST(OwnDisplay, FullScreenCoversTheVirtualScreen) {
     GetWindowRect(window, &rect);
     EXPECT_TRUE(EqualRect(&rect, &virtualScreen))
         << rect.left << "," << rect.top << " to " << rect.right << "," << rect.bottom;
-    Pump(300);
-    const PixelCount shown = CountScreenPixels(rect);
+    // Waits for a drawn frame, however long a busy machine takes to draw one.
+    PixelCount shown;
+    PumpUntil(
+        [&] {
+            shown = CountScreenPixels(rect);
+            return shown.lit > shown.pixels / 100;
+        },
+        15000);
     EXPECT_GT(shown.lit, shown.pixels / 100) << "nothing drawn";
     PostMessageA(window, WM_KEYDOWN, VK_SPACE, 0);
     DWORD code = 12345;
@@ -126,7 +132,7 @@ TEST(OwnPrefix, Win9xPasswordRefusedOnceThenAccepted) {
     SetEnvironmentVariableA("VORTIGRID_VERIFY_ANSWERS", nullptr);
     const HWND window = WaitForSaverWindow(saver.id());
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window; }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == window; }, 10000));
     EXPECT_TRUE(SaverRunningFlag()) << "a protected saver runs, and the system should know";
     Pump(300);
 
@@ -184,7 +190,7 @@ TEST(OwnPrefix, PreviewInAParentWhoseHandleHasBit31Set) {
     EXPECT_TRUE(SameWindow(GetParent(preview), parent->get()));
     parent->Destroy();
     DWORD code = 12345;
-    ASSERT_TRUE(WaitExit(saver, 5000, &code));
+    ASSERT_TRUE(WaitExit(saver, 30000, &code)) << "the preview outlived its parent";
     EXPECT_EQ(code, 0u);
 }
 

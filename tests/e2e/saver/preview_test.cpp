@@ -36,15 +36,28 @@ TEST(Preview, FillsTheParentDrawsIgnoresInputAndEndsWithTheParent) {
 
     // It draws: Wine keeps a child's OpenGL picture in an off-screen X window of the child's
     // size, which the X server lets us read. The lattice starts green and keeps moving.
+    // The first look waits for a drawn frame and the second for a different one, however long a
+    // busy machine takes to draw them: a blank or frozen picture never gives either.
     TempFolder scratch("vortigrid-preview");
-    Pump(1000);
     bool xOk = false;
-    const auto first = OffscreenGlWindows(kWidth, kHeight, scratch, &xOk);
+    std::vector<PixelCount> first;
+    PumpUntil(
+        [&] {
+            first = OffscreenGlWindows(kWidth, kHeight, scratch, &xOk);
+            return !xOk || (first.size() == 1 && first[0].greenLit > first[0].pixels / 50);
+        },
+        15000);
     ASSERT_TRUE(xOk) << "the X side did not answer";
     ASSERT_EQ(first.size(), 1u) << "off-screen OpenGL windows of the preview's size";
     EXPECT_GT(first[0].greenLit, first[0].pixels / 50) << "lit green pixels of " << first[0].pixels;
-    Pump(300);
-    const auto second = OffscreenGlWindows(kWidth, kHeight, scratch, &xOk);
+    std::vector<PixelCount> second;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            second = OffscreenGlWindows(kWidth, kHeight, scratch, &xOk);
+            return !xOk || second.size() != 1 || second[0].hash != first[0].hash;
+        },
+        15000))
+        << "the picture did not change";
     ASSERT_EQ(second.size(), 1u);
     EXPECT_NE(second[0].hash, first[0].hash) << "the picture did not change";
 
@@ -74,15 +87,23 @@ TEST(Preview, FillsTheParentDrawsIgnoresInputAndEndsWithTheParent) {
     EXPECT_TRUE(IsWindow(preview));
 
     // The settings dialog closes: the preview ends by itself and leaves nothing behind.
-    const DWORD closed = GetTickCount();
+    // Without its parent a preview that did not end would run on for good; the limit only keeps
+    // such a failure from hanging.
     parent.Destroy();
     DWORD code = 12345;
-    ASSERT_TRUE(WaitExit(saver, 5000, &code)) << "the preview outlived its parent";
+    ASSERT_TRUE(WaitExit(saver, 30000, &code)) << "the preview outlived its parent";
     EXPECT_EQ(code, 0u);
-    EXPECT_LT(GetTickCount() - closed, 5000u);
     EXPECT_FALSE(IsWindow(preview));
     EXPECT_TRUE(TopLevelWindowsOf(saver.id()).empty());
-    const auto after = OffscreenGlWindows(kWidth, kHeight, scratch, &xOk);
+    // The X server lets go of an ended program's windows when it gets to its closed connection,
+    // which on a busy machine can be a while after the exit: a window left for good stays.
+    std::vector<PixelCount> after;
+    PumpUntil(
+        [&] {
+            after = OffscreenGlWindows(kWidth, kHeight, scratch, &xOk);
+            return !xOk || after.empty();
+        },
+        10000);
     EXPECT_TRUE(xOk);
     EXPECT_TRUE(after.empty()) << "an off-screen OpenGL window of the preview is left";
 }

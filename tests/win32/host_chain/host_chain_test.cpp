@@ -43,13 +43,18 @@ TEST_F(SaverChain, SceneStartsOnCreateAndIsReleasedOnDestroy) {
 
     // The frame timer ticks through the queue and frames are drawn. (Wine hands out its own
     // handle for the callback in the tick's lParam, not the function's address.)
-    Sleep(30);
+    // The tick is waited for, not slept for: a busy machine may let the Wine server post it late.
     MSG tick;
-    ASSERT_TRUE(PeekMessageA(&tick, window, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+    const DWORD waited = GetTickCount();
+    bool ticked = false;
+    while (!(ticked = PeekMessageA(&tick, window, WM_TIMER, WM_TIMER, PM_NOREMOVE)) &&
+           GetTickCount() - waited < 10000)
+        Sleep(10);
+    ASSERT_TRUE(ticked);
     EXPECT_EQ(tick.wParam, renderTarget.timerId);
     EXPECT_NE(tick.lParam, 0);
     const DWORD start = GetTickCount();
-    while (motionSchedule.frameCount == 0 && GetTickCount() - start < 3000)
+    while (motionSchedule.frameCount == 0 && GetTickCount() - start < 10000)
         hosttest::PumpExceptClose(20);
     EXPECT_GT(motionSchedule.frameCount, 0);
 

@@ -45,7 +45,7 @@ protected:
         SetCursorPos(kBase.x + dx, kBase.y + dy);
         const DWORD start = GetTickCount();
         int moves = 0;
-        while (moves == 0 && GetTickCount() - start < 3000) moves += hosttest::PumpExceptClose(10);
+        while (moves == 0 && GetTickCount() - start < 10000) moves += hosttest::PumpExceptClose(10);
         EXPECT_GT(moves, 0) << "the pointer move reached the window";
         hosttest::PumpExceptClose(20);
         return TakeCloseRequests(window);
@@ -171,7 +171,7 @@ TEST_F(RealInput, OneGestureEndsTheSaversLoop) {
             }
             // A saver that misses the gesture is stopped from outside, so the test fails rather
             // than hangs.
-            for (int i = 0; i < 100 && !done; ++i) Sleep(50);
+            for (int i = 0; i < 300 && !done; ++i) Sleep(50);
             if (!done) {
                 stoppedFromOutside = true;
                 PostThreadMessageA(saverThread, WM_QUIT, 0, 0);

@@ -132,7 +132,7 @@ TEST_F(RealSaverWindow, APowerStatusNoticeClosesOnlyWhenTheLineDiffersFromTheOne
     run = hosttest::RunRealSaver(nullptr, [&](HWND window) {
         hosttest::WriteImportSlot(slot, reinterpret_cast<void*>(&ReportPowerStatus));
         SendMessageA(window, WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE, 0);
-        goneChanged = hosttest::WaitUntilGone(window, 3000);
+        goneChanged = hosttest::WaitUntilGone(window, 10000);
     });
     hosttest::WriteImportSlot(slot, reinterpret_cast<void*>(platformPowerStatus));
     ASSERT_TRUE(run.windowFound);

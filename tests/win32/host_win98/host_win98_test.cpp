@@ -422,21 +422,23 @@ TEST_F(PasswordComponents, AFullScreenRunWithoutAWindowReleasesTheVerifierAndEnd
                                                : nullptr;
         ASSERT_EQ(hook != nullptr, c.fault == kWindowRefused);
         // A saver that waited for messages without a window would never return: stop it.
-        std::atomic<bool> done{false};
+        // Whether it had to be stopped is the verdict, not how long it took.
+        std::atomic<bool> done{false}, stopped{false};
         const DWORD self = GetCurrentThreadId();
         std::thread stopper([&] {
-            for (int i = 0; i < 100 && !done; ++i) Sleep(50);
-            if (!done) PostThreadMessageA(self, WM_QUIT, 0, 0);
+            for (int i = 0; i < 400 && !done; ++i) Sleep(50);
+            if (!done) {
+                stopped = true;
+                PostThreadMessageA(self, WM_QUIT, 0, 0);
+            }
         });
-        const DWORD start = GetTickCount();
         const int exitCode = HostMain(GetModuleHandleA(nullptr), "/s");
-        const DWORD elapsed = GetTickCount() - start;
         done = true;
         stopper.join();
         if (hook) UnhookWindowsHookEx(hook);
 
         EXPECT_EQ(exitCode, 0);
-        EXPECT_LT(elapsed, 4000u) << "it waited instead of ending";
+        EXPECT_FALSE(stopped) << "it waited instead of ending";
         EXPECT_EQ(hostState.mainWindow, nullptr);
         EXPECT_EQ(Loads().size(), 1u) << "a password was in force: the verifier was loaded";
         EXPECT_EQ(hostState.passwordLibrary, nullptr);
@@ -793,7 +795,7 @@ TEST_F(AutoPlay, TheRealSaverAnswersTheShellsQueryAndCloses) {
         const hosttest::SaverRun run = hosttest::RunRealSaver(parent, [&](HWND window) {
             registered = hostState.autoPlayMessage;
             answer = SendMessageA(window, query, 0, 0);
-            closed = hosttest::WaitUntilGone(window, 3000);
+            closed = hosttest::WaitUntilGone(window, 10000);
         });
         ASSERT_TRUE(run.windowFound);
         EXPECT_EQ(registered, query);

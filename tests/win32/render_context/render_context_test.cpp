@@ -97,27 +97,26 @@ std::string Describe(const std::set<unsigned>& seeds) {
 }  // namespace
 
 TEST(RenderContext, BindsADoubleBufferedRgbaContextSeedsFromTheUtcClockAndDrawsOnItsTimer) {
-    // The clock is read just before and just after; the seed must be one it gave in between.
-    // The first context of a process also loads the whole OpenGL driver, so a creation is
-    // repeated until the two readings are under 30 ms apart (see the zone check below).
-    HWND window = nullptr;
+    // The clock is read just before and just after the creation; the seed must be one it gave in
+    // between. On the 64-bit side the wall clock is frozen (see CMakeLists.txt), so both readings
+    // are one instant and exactly one seed fits, however long the creation takes on this machine.
+    // The 32-bit side cannot freeze it (the faking library hangs Wine's 32-bit processes): there
+    // the seed's source is left to the 64-bit side, which runs the same code, and everything else
+    // below is checked on both. A stand-in for the clock call would no longer prove that the real
+    // UTC clock is the one read.
+    HWND window = CreateTestWindow(CS_OWNDC);
+    ASSERT_NE(window, nullptr);
     SYSTEMTIME before, after;
-    // On a loaded machine the creation may be preempted, so the bracket runs at high priority.
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        if (window) {
-            DestroyRenderContext(window);
-            DestroyWindow(window);
-        }
-        window = CreateTestWindow(CS_OWNDC);
-        ASSERT_NE(window, nullptr);
-        GetSystemTime(&before);
-        ASSERT_TRUE(CreateRenderContext(window));
-        GetSystemTime(&after);
-        if (Milliseconds(after) - Milliseconds(before) < 30) break;
-    }
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
-    ASSERT_LT(Milliseconds(after) - Milliseconds(before), 30u);
+    GetSystemTime(&before);
+    ASSERT_TRUE(CreateRenderContext(window));
+    GetSystemTime(&after);
+#ifdef _WIN64
+    constexpr bool kClockFrozen = true;
+    ASSERT_EQ(Milliseconds(before), Milliseconds(after))
+        << "the wall clock ran during the creation; this side runs the test with it frozen";
+#else
+    constexpr bool kClockFrozen = false;
+#endif
     const DrawnSchedule started = CurrentSchedule();
 
     HDC deviceContext = GetDC(window);  // the window's private one, the same handle every time
@@ -150,16 +149,18 @@ TEST(RenderContext, BindsADoubleBufferedRgbaContextSeedsFromTheUtcClockAndDrawsO
     }
     ASSERT_EQ(fitting.size(), 1u) << Describe(fitting);
     const unsigned seed = *fitting.begin();
-    const std::set<unsigned> utcSeeds = ClockSeedsBetween(before, after, false);
-    EXPECT_EQ(utcSeeds.count(seed), 1u)
-        << "seed " << seed << ", UTC clock gave " << Describe(utcSeeds);
-    // The test runs in a zone half an hour off UTC (see CMakeLists.txt): a seed taken from local
-    // time would lie 30 away from every UTC candidate of a bracket this narrow.
-    TIME_ZONE_INFORMATION zone;
-    GetTimeZoneInformation(&zone);
-    EXPECT_NE(zone.Bias % 60, 0) << "the test zone did not reach Wine; bias " << zone.Bias;
-    for (unsigned local : ClockSeedsBetween(before, after, true))
-        EXPECT_EQ(utcSeeds.count(local), 0u);
+    if (kClockFrozen) {
+        const std::set<unsigned> utcSeeds = ClockSeedsBetween(before, after, false);
+        EXPECT_EQ(utcSeeds.count(seed), 1u)
+            << "seed " << seed << ", UTC clock gave " << Describe(utcSeeds);
+        // The test runs in a zone half an hour off UTC (see CMakeLists.txt): a seed taken from
+        // local time lies 30 away from the UTC one.
+        TIME_ZONE_INFORMATION zone;
+        GetTimeZoneInformation(&zone);
+        EXPECT_NE(zone.Bias % 60, 0) << "the test zone did not reach Wine; bias " << zone.Bias;
+        for (unsigned local : ClockSeedsBetween(before, after, true))
+            EXPECT_EQ(utcSeeds.count(local), 0u);
+    }
 
     // The search overwrote the schedule: a fresh cycle puts it back at frame 0, orientation zero,
     // and from there only the timer's frames can move it.

@@ -40,7 +40,8 @@ SaverRun RunRealSaver(HWND parent, Act act) {
             act(window);
             PostMessageA(window, WM_CLOSE, 0, 0);
         }
-        for (int i = 0; i < 100 && !done; ++i) Sleep(50);
+        // A saver that missed the close request is stopped, so that the test fails, not hangs.
+        for (int i = 0; i < 300 && !done; ++i) Sleep(50);
         if (!done) PostThreadMessageA(saverThread, WM_QUIT, 0, 0);
     });
     run.result = RunSaver(parent);

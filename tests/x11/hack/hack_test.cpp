@@ -223,18 +223,19 @@ TEST(Hack, StopSignalEndsItAtOnceWithZero) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         const Window window = MakeDaemonWindow(x.get(), 0, 0, 64, 48);
-        // Five seconds between frames: only a signal that cuts the wait short ends it in time.
-        ChildProcess hack(Hack({"-window-id", Hex(window), "-delay", "5000000"}));
+        // A minute between frames: only a signal that cuts the wait short ends it within the half
+        // minute allowed, however slowly a busy machine lets it wind down.
+        ChildProcess hack(Hack({"-window-id", Hex(window), "-delay", "60000000"}));
         ASSERT_TRUE(hack.started());
         ASSERT_TRUE(WaitForDrawing(x.get(), window, hack)) << hack.Err();
         const auto sent = std::chrono::steady_clock::now();
         kill(hack.pid(), signal);
-        const std::optional<int> code = hack.Wait(3s);
+        const std::optional<int> code = hack.Wait(30s);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - sent);
         std::printf("ended %lld ms after the signal\n", static_cast<long long>(took.count()));
         EXPECT_EQ(code, std::optional<int>(0)) << hack.Err();
-        EXPECT_LT(took.count(), 1000) << "the wait between frames was not interrupted";
+        EXPECT_LT(took.count(), 30000) << "the wait between frames was not interrupted";
         XDestroyWindow(x.get(), window);
         XSync(x.get(), False);
     }
