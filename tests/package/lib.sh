@@ -9,6 +9,7 @@ version=$(cat "$source/build/native/vortigrid-version")
 zip="$dist/vortigrid-$version-windows.zip"
 setup="$dist/vortigrid-$version-setup.exe"
 deb="$dist/vortigrid_${version}_amd64.deb"
+web="$dist/vortigrid-$version-web.zip"
 failures=0
 
 pass() { echo "ok: $1"; }

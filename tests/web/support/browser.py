@@ -150,3 +150,28 @@ class Server:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+
+
+def screenshot(url, size, path):
+    """Opens url in a headless browser of size WIDTHxHEIGHT and saves the first frame as PNG."""
+    width, height = (int(side) for side in size.split("x"))
+    chromium = Browser()
+    try:
+        chromium.set_viewport(width, height)
+        chromium.open(url)
+        if chromium.wait_for_frame() is None:
+            print("the page drew nothing: %s" % (chromium.message() or "no message"),
+                  file=sys.stderr)
+            return 1
+        with open(path, "wb") as out:
+            out.write(chromium.screenshot_png())
+        return 0
+    finally:
+        chromium.close()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 5 or sys.argv[1] != "screenshot":
+        print("usage: browser.py screenshot URL WIDTHxHEIGHT FILE.png", file=sys.stderr)
+        sys.exit(2)
+    sys.exit(screenshot(*sys.argv[2:]))
