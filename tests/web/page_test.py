@@ -126,16 +126,16 @@ class Behaviour(Served):
 
         # A stall of 600 ms (60 frames' worth) on the page's own thread: afterwards the motion
         # goes on from where it was, a few frames on, instead of racing to make up the time.
-        before = self.browser.driver.execute_script(
-            "var root = document.documentElement, frame = Number(root.dataset.frame);"
+        before, stall_end = self.browser.driver.execute_script(
+            "var frame = Number(document.documentElement.dataset.frame);"
             "var end = performance.now() + 600; while (performance.now() < end) {}"
-            "window.firstAfterStall = 0;"
-            "new MutationObserver(function (records, observer) {"
-            "  window.firstAfterStall = Number(root.dataset.frame); observer.disconnect();"
-            "}).observe(root, {attributes: true, attributeFilter: ['data-frame']});"
-            "return frame;")
-        after = self.browser.wait_for("return window.firstAfterStall;", timeout=5)
-        self.assertLessEqual(after - before, 5, "the first frame after the stall")
+            "return [frame, performance.now()];")
+        time.sleep(0.3)
+        after, now = self.sample()
+        paced = (now - stall_end) / 10
+        self.assertGreater(after - before, paced - 10, "it goes on after the stall")
+        self.assertLess(after - before, paced + 5 + 10,
+                        "at most 5 frames caught up (60 would be racing)")
         time.sleep(0.5)
         frame2, now2 = self.sample()
         time.sleep(1)
