@@ -213,13 +213,22 @@ class Behaviour(Served):
         finally:
             self.browser.set_reduced_motion(False)
 
-    def test_a_click_shows_it_full_screen_and_f_leaves(self):
+    def test_a_click_or_f_shows_it_full_screen_without_the_cursor(self):
         self.open("?seed=879")
         self.assertIsNotNone(self.browser.wait_for_frame(), self.browser.message())
+        full = "return !!document.fullscreenElement;"
         self.browser.driver.find_element("id", "lattice").click()
-        self.assertTrue(self.browser.wait_for("return !!document.fullscreenElement;", 5))
-        self.browser.driver.find_element("tag name", "body").send_keys("f")
-        self.assertTrue(self.browser.wait_for("return !document.fullscreenElement;", 5))
+        self.assertTrue(self.browser.wait_for(full, 5), "a click shows it full screen")
+        self.assertEqual(self.browser.driver.execute_script(
+            "return getComputedStyle(document.getElementById('lattice')).cursor;"), "none")
+        body = self.browser.driver.find_element("tag name", "body")
+        body.send_keys("f")
+        self.assertTrue(self.browser.wait_for("return !document.fullscreenElement;", 5),
+                        "F leaves full screen")
+        self.assertNotEqual(self.browser.driver.execute_script(
+            "return getComputedStyle(document.getElementById('lattice')).cursor;"), "none")
+        body.send_keys("F")
+        self.assertTrue(self.browser.wait_for(full, 5), "F shows it full screen")
 
     def test_a_resize_gives_a_canvas_of_the_new_size_and_the_same_view(self):
         self.open("?seed=879&frame=5000", 320, 240)
