@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "scene/motion.h"
+#include "core/motion.h"
 #include "web/webgl_lattice.h"
 
 namespace {

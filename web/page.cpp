@@ -20,7 +20,8 @@
 #include <ctime>
 #include <string>
 
-#include "scene/motion.h"
+#include "core/motion.h"
+#include "core/surface.h"
 #include "web/webgl_lattice.h"
 
 namespace {
@@ -40,14 +41,8 @@ enum class Motion {
     moving,
 };
 
-// The page's drawing surface: the canvas in device pixels.
-struct PageSurface {
-    int width = 0;
-    int height = 0;
-};
-
 struct PageState {
-    PageSurface surface;
+    DrawingSurface surface;  // the canvas's drawing buffer, in device pixels
     Motion motion = Motion::moving;
     std::uint64_t stepsToFirst = 0;  // schedule steps left before the first picture is drawn
     std::uint64_t frames = 0;        // schedule steps taken, as the saver counts frames
@@ -165,6 +160,10 @@ void FitCanvas() {
     page.redraw = true;
 }
 
+// The browser shows what was drawn into the canvas when the animation-frame callback returns;
+// presenting is saying which frame that is.
+void PresentCanvas(DrawingSurface&) { MarkFrame(static_cast<double>(page.frames)); }
+
 void Show(const LatticeFrame& frame) {
     page.shown = frame;
     page.drawn = true;
@@ -173,7 +172,7 @@ void Show(const LatticeFrame& frame) {
     // has some again.
     if (page.surface.width > 0 && page.surface.height > 0)
         DrawWebLattice(frame, page.surface.width, page.surface.height);
-    MarkFrame(static_cast<double>(page.frames));
+    PresentFrame(page.surface);
 }
 
 EM_BOOL OnAnimationFrame(double now, void*) {
@@ -267,6 +266,7 @@ int main(int argc, char** argv) {
         ShowMessage("This browser's WebGL would not set up the lattice's drawing.");
         return 0;
     }
+    page.surface.present = PresentCanvas;
     FitCanvas();
 
     SeedRandom(options.seedGiven ? static_cast<std::uint32_t>(options.seed) : SeedFromClock());

@@ -2,7 +2,7 @@
 // frustum and the turns as one matrix, blended additively as the native programs blend.
 #pragma once
 
-#include "web/lattice_data.h"
+#include "core/lattice.h"
 
 // Compiles the shaders and uploads the lines, into the current WebGL context. False when the
 // context refuses (the caller says so on the page).

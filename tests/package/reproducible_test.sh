@@ -1,5 +1,7 @@
+# shellcheck shell=bash
 # reproducible_test.sh: the commit packaged twice, from two clones in folders of different names
 # and depths, gives the same bytes in every file.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 work="$scratch/reproducible"
 rm -rf "$work"
@@ -28,6 +30,6 @@ for tree in win64 win32; do
 done
 check "the page's script holds no path of its folder" \
   test -z "$(grep -F "$work" "${clones[1]}/build/web/site/vortigrid.js")"
-expect_eq "files compared" 5 "$(cd "${clones[0]}/dist" && ls | wc -l)"
+expect_eq "files compared" 5 "$(find "${clones[0]}/dist" -mindepth 1 -maxdepth 1 | wc -l)"
 rm -rf "$work"
 finish
