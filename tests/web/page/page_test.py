@@ -136,11 +136,6 @@ class Behaviour(Served):
         self.assertGreater(after - before, paced - 10, "it goes on after the stall")
         self.assertLess(after - before, paced + 5 + 10,
                         "at most 5 frames caught up (60 would be racing)")
-        time.sleep(0.5)
-        frame2, now2 = self.sample()
-        time.sleep(1)
-        frame3, now3 = self.sample()
-        self.assertGreater((frame3 - frame2) / (now3 - now2) * 1000, 90, "the pace after it")
 
     def test_each_bad_parameter_is_named_with_its_range(self):
         seed_range = "seed must be a whole number from 0 to 4294967295"

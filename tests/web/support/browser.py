@@ -75,8 +75,8 @@ class Browser:
             {"name": "prefers-reduced-motion", "value": "reduce" if reduce else ""}])
 
     def open(self, url):
-        # A new document: whatever the last one marked must not count for this one.
-        self.driver.get("about:blank")
+        # A new document each time (even for the same address), so that nothing the last one
+        # marked counts for this one.
         self.driver.get(url)
 
     def wait_for(self, script, timeout=30):
