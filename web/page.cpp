@@ -9,7 +9,8 @@
 //   in slices so that the page stays responsive), then, while moving, one schedule step for every
 //   10 ms of the page's clock, at most kMostCatchUpSteps at once; draws when anything changed and
 //   sets data-frame on the root element. A tab in the background gets no animation frames.
-//   OnResize -> FitCanvas; OnClick / OnKey: full screen, or the motion started (reduced motion).
+//   Each animation frame first fits the canvas to the window (FitCanvas): a new size redraws.
+//   OnClick / OnKey: full screen, or the motion started (reduced motion).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -176,6 +177,9 @@ void Show(const LatticeFrame& frame) {
 }
 
 EM_BOOL OnAnimationFrame(double now, void*) {
+    // The size is checked on every frame: a change of the display's scale (the window moved to
+    // another screen) brings no resize event.
+    FitCanvas();
     if (!page.drawn) {
         // The steps before the first picture, in slices; the picture itself is one more step.
         const double sliceEnd = emscripten_get_now() + kSeekSliceMilliseconds;
@@ -210,11 +214,6 @@ EM_BOOL OnAnimationFrame(double now, void*) {
     }
     if (page.redraw) Show(page.shown);
     return EM_TRUE;
-}
-
-EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
-    FitCanvas();
-    return EM_FALSE;
 }
 
 EM_BOOL OnClick(int, const EmscriptenMouseEvent*, void*) {
@@ -277,7 +276,6 @@ int main(int argc, char** argv) {
     else if (PrefersReducedMotion())
         page.motion = Motion::waiting;
 
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
     emscripten_set_click_callback(kCanvas, nullptr, EM_FALSE, OnClick);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKey);
     emscripten_request_animation_frame_loop(OnAnimationFrame, nullptr);

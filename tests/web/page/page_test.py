@@ -228,7 +228,8 @@ class Behaviour(Served):
     def test_a_resize_gives_a_canvas_of_the_new_size_and_the_same_view(self):
         self.open("?seed=879&frame=5000", 320, 240)
         self.assertEqual(self.browser.wait_for_frame(), 5000, self.browser.message())
-        for width, height, scale in [(500, 300, 1), (250, 400, 2)]:
+        # The second changes only the display's scale, as moving to another screen does.
+        for width, height, scale in [(500, 300, 1), (500, 300, 2), (250, 400, 2)]:
             with self.subTest(size="%dx%d@%d" % (width, height, scale)):
                 self.browser.set_viewport(width, height, scale)
                 size = self.browser.wait_for(
