@@ -6,7 +6,7 @@ medians, the ratios of runs made side by side and their ranges, and the verdicts
 targets, and writes the results between the document's markers, keeping the rest of it as
 written. The run's settings come from the environment, as scripts/bench sets them:
 BENCH_SIDES, BENCH_HACK_SIDE, BENCH_LINUX_ONLY, BENCH_PAIRS, BENCH_SECONDS, BENCH_WARMUP_SECONDS,
-BENCH_START_PAIRS, BENCH_CONTROL_PAIRS, BENCH_REPETITIONS, BENCH_CPUS.
+BENCH_START_PAIRS, BENCH_CONTROL_PAIRS, BENCH_REPETITIONS, BENCH_CPUS, BENCH_PAGE_ONLY.
 """
 import csv
 import os
@@ -20,6 +20,8 @@ BEGIN = "<!-- scripts/bench: results begin -->"
 END = "<!-- scripts/bench: results end -->"
 LINUX_BEGIN = "<!-- scripts/bench: linux results begin -->"
 LINUX_END = "<!-- scripts/bench: linux results end -->"
+PAGE_BEGIN = "<!-- scripts/bench: page results begin -->"
+PAGE_END = "<!-- scripts/bench: page results end -->"
 
 
 class Failure(Exception):
@@ -83,6 +85,7 @@ def settings():
         "sides": env.get("BENCH_SIDES", "win64 win32").split(),
         "hack_side": env.get("BENCH_HACK_SIDE", "win64"),
         "linux_only": env.get("BENCH_LINUX_ONLY", "0") == "1",
+        "page_only": env.get("BENCH_PAGE_ONLY", "0") == "1",
         "pairs": int(env.get("BENCH_PAIRS", "6")),
         "seconds": env.get("BENCH_SECONDS", "20"),
         "warmup": env.get("BENCH_WARMUP_SECONDS", "3"),
@@ -198,8 +201,9 @@ def microbenchmarks(logs):
         for row in csv.reader(table):
             if len(row) > 2 and row[0].endswith("_median"):
                 medians[row[0][: -len("_median")]] = float(row[2])
-    needed = ["BM_StepMotion", "BM_StartCycleLongestSearch", "BM_DrawFrame/real_time",
-              "BM_FloorFrame/real_time"]
+    needed = ["BM_DrawFrame/real_time", "BM_FloorFrame/real_time"]
+    if os.environ.get("BENCH_PAGE_ONLY", "0") != "1":
+        needed += ["BM_StepMotion", "BM_StartCycleLongestSearch"]
     if any(name not in medians for name in needed):
         raise Failure("medians missing from build/bench/logs/scene_bench.csv")
     return medians
@@ -333,6 +337,50 @@ def linux_results(logs, s, medians, beside, beside_bits, windows_source):
     return lines
 
 
+def page_results(logs, s, medians):
+    """The page: its size, load to first frame, and a frame's time beside the native drawing's."""
+    page = records(f"{logs}/page.txt")
+    size = next(fields for name, fields, _ in page if name == "page_size")
+    loads = [float(fields["ms"]) for name, fields, _ in page if name == "page_load"]
+    frames = [float(fields["ms_per_frame"]) for name, fields, _ in page if name == "page_frame"]
+    if not loads or not frames:
+        raise Failure("page records missing from build/bench/logs/page.txt")
+    render_runs = records(f"{logs}/render-runs.txt")
+    large = median([round(float(fields["us"]) / 1000, 1) for name, fields, _ in render_runs
+                    if name == "large"])
+    draw, clear = medians["BM_DrawFrame/real_time"], medians["BM_FloorFrame/real_time"]
+    total = int(size["total_bytes"])
+    when = ("Measured with the tables above, in the same run." if not s["page_only"] else
+            f"Measured {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())} by `scripts/bench"
+            f" --page-only` on cores {s['cpus']}.")
+    about = (f"The page (`build/bench/web`, the web preset) in headless Chromium {s['chromium']}"
+             " with WebGL drawn by SwiftShader, at 1920 x 1080. Load to first frame: the page"
+             " served by `python3 -m http.server`, from the start of the navigation to its first"
+             f" frame's `data-frame`, {len(loads)} loads in one browser, one after another."
+             " A frame: drawn with the page's WebGL code, `glFinish` and a one-pixel read (which"
+             " waits until the browser has drawn it), by `bench/web_probe.cpp`, in"
+             f" {len(frames)} batches of 10 frames; beside it the native `DrawFrame` into an"
+             " offscreen Mesa context (llvmpipe; `bench/scene_bench.cpp`, median of"
+             f" {s['repetitions']} repetitions in the same run), and a whole `vortigrid-render`"
+             " run at the same size (median of as many runs).")
+    lines = [textwrap.fill(when, 98), "", textwrap.fill(about, 98), "",
+             "| measure | the page | native | target | |",
+             "| --- | ---: | ---: | --- | --- |",
+             f"| size: `index.html` + `vortigrid.js` | {total} bytes ({total / 1024:.1f} KiB)"
+             f" ({size['index_bytes']} + {size['script_bytes']}) | | at most 100 KB"
+             f" | {verdict(total <= 100000)} |",
+             f"| load to first frame, median (range) | {median(loads):.0f} ms"
+             f" ({min(loads):.0f} to {max(loads):.0f}) | | | |",
+             f"| load to first frame, the first load | {loads[0]:.0f} ms | | | |",
+             f"| a frame at 1920 x 1080, drawn and finished, median (range) |"
+             f" {median(frames):.2f} ms ({min(frames):.2f} to {max(frames):.2f})"
+             f" | {number(draw, 2)} ms (`DrawFrame`) | | |",
+             f"| clear and present only, 1920 x 1080 | | {number(clear, 2)} ms | | |",
+             f"| a whole `vortigrid-render --frame 1 --size 1920x1080` run | |"
+             f" {plain(large)} ms | | |"]
+    return lines
+
+
 def splice(doc, begin, end, lines):
     """Replaces what lies between the markers; keeps the rest of the document as written."""
     with open(doc) as text:
@@ -356,6 +404,13 @@ def splice(doc, begin, end, lines):
 def main(logs, doc):
     s = settings()
     medians = microbenchmarks(logs)
+    s["chromium"] = machine(logs).get("chromium", "")
+    page = page_results(logs, s, medians)
+    print()
+    print("\n".join(page))
+    if s["page_only"]:
+        splice_or_append(doc, PAGE_BEGIN, PAGE_END, "The page", page)
+        return
     if not s["linux_only"]:
         results, beside = windows_results(logs, s, medians, machine(logs))
         beside_bits = bits_of(s["hack_side"])
@@ -378,11 +433,17 @@ def main(logs, doc):
     linux = linux_results(logs, s, medians, beside, beside_bits, windows_source)
     print()
     print("\n".join(linux))
+    splice_or_append(doc, LINUX_BEGIN, LINUX_END, "Linux results", linux)
+    splice_or_append(doc, PAGE_BEGIN, PAGE_END, "The page", page)
+
+
+def splice_or_append(doc, begin, end, heading, lines):
+    """Splices the lines between the markers, first adding a section for them if there is none."""
     with open(doc) as text:
-        if LINUX_BEGIN not in text.read().splitlines():
+        if begin not in text.read().splitlines():
             with open(doc, "a") as appended:
-                appended.write(f"\n## Linux results\n\n{LINUX_BEGIN}\n{LINUX_END}\n")
-    splice(doc, LINUX_BEGIN, LINUX_END, linux)
+                appended.write(f"\n## {heading}\n\n{begin}\n{end}\n")
+    splice(doc, begin, end, lines)
 
 
 if __name__ == "__main__":

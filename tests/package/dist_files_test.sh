@@ -4,10 +4,10 @@
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 expect_eq "the files in dist/" \
-  "SHA256SUMS vortigrid-$version-setup.exe vortigrid-$version-windows.zip vortigrid_${version}_amd64.deb" \
+  "SHA256SUMS vortigrid-$version-setup.exe vortigrid-$version-web.zip vortigrid-$version-windows.zip vortigrid_${version}_amd64.deb" \
   "$(cd "$dist" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ' | sed 's/ $//')"
 check "SHA256SUMS matches every file" bash -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
-expect_eq "SHA256SUMS covers the three downloads" 3 "$(wc -l <"$dist/SHA256SUMS")"
+expect_eq "SHA256SUMS covers the four downloads" 4 "$(wc -l <"$dist/SHA256SUMS")"
 
 expect_eq "the zip's entries" "LICENSE.txt README.txt x64/vortigrid.scr x86/vortigrid.scr" \
   "$(unzip -Z1 "$zip" | sort | tr '\n' ' ' | sed 's/ $//')"
@@ -26,4 +26,18 @@ done
 check "README.txt names the version" grep -q "Vortigrid $version" "$unpacked/README.txt"
 check "README.txt names the installer" grep -q "vortigrid-$version-setup.exe" "$unpacked/README.txt"
 check "LICENSE.txt is the MIT license" grep -q '^MIT License' "$unpacked/LICENSE.txt"
+
+# The page: one folder, the very files its browser tests opened, within its 100 KB.
+site="vortigrid-$version-web"
+expect_eq "the web zip's entries" "$site/LICENSE.txt $site/index.html $site/vortigrid.js" \
+  "$(unzip -Z1 "$web" | sort | tr '\n' ' ' | sed 's/ $//')"
+unpacked_web="$scratch/web"
+rm -rf "$unpacked_web"
+unzip -q "$web" -d "$unpacked_web"
+for file in index.html vortigrid.js; do
+  check "$file is the page the browser tests opened" \
+    cmp "$source/build/web/site/$file" "$unpacked_web/$site/$file"
+done
+site_bytes=$(cat "$unpacked_web/$site/index.html" "$unpacked_web/$site/vortigrid.js" | wc -c)
+check "the page's files are at most 100 KB ($site_bytes bytes)" test "$site_bytes" -le 100000
 finish

@@ -14,6 +14,8 @@ zip="$dist/vortigrid-$version-windows.zip"
 setup="$dist/vortigrid-$version-setup.exe"
 # shellcheck disable=SC2034
 deb="$dist/vortigrid_${version}_amd64.deb"
+# shellcheck disable=SC2034
+web="$dist/vortigrid-$version-web.zip"
 failures=0
 
 pass() { echo "ok: $1"; }

@@ -28,6 +28,8 @@ for tree in win64 win32; do
   check "build/$tree/vortigrid.scr holds no path of its folder" \
     test -z "$(strings "${clones[1]}/build/$tree/vortigrid.scr" | grep -F "$work")"
 done
-expect_eq "files compared" 4 "$(find "${clones[0]}/dist" -mindepth 1 -maxdepth 1 | wc -l)"
+check "the page's script holds no path of its folder" \
+  test -z "$(grep -F "$work" "${clones[1]}/build/web/site/vortigrid.js")"
+expect_eq "files compared" 5 "$(find "${clones[0]}/dist" -mindepth 1 -maxdepth 1 | wc -l)"
 rm -rf "$work"
 finish
