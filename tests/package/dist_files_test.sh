@@ -2,10 +2,10 @@
 # that match, and a zip holding the listed files, the very ones the tests ran, and nothing else.
 . "$(dirname "$0")/lib.sh"
 expect_eq "the files in dist/" \
-  "SHA256SUMS vortigrid-$version-setup.exe vortigrid-$version-windows.zip vortigrid_${version}_amd64.deb" \
-  "$(cd "$dist" && ls | sort | tr '\n' ' ' | sed 's/ $//')"
+  "SHA256SUMS vortigrid-$version-setup.exe vortigrid-$version-windows.zip vortigrid-render_${version}_amd64.deb vortigrid_${version}_amd64.deb" \
+  "$(cd "$dist" && ls | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
 check "SHA256SUMS matches every file" bash -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
-expect_eq "SHA256SUMS covers the three downloads" 3 "$(wc -l <"$dist/SHA256SUMS")"
+expect_eq "SHA256SUMS covers the four downloads" 4 "$(wc -l <"$dist/SHA256SUMS")"
 
 expect_eq "the zip's entries" "LICENSE.txt README.txt x64/vortigrid.scr x86/vortigrid.scr" \
   "$(unzip -Z1 "$zip" | sort | tr '\n' ' ' | sed 's/ $//')"

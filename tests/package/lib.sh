@@ -9,6 +9,7 @@ version=$(cat "$source/build/native/vortigrid-version")
 zip="$dist/vortigrid-$version-windows.zip"
 setup="$dist/vortigrid-$version-setup.exe"
 deb="$dist/vortigrid_${version}_amd64.deb"
+render_deb="$dist/vortigrid-render_${version}_amd64.deb"
 failures=0
 
 pass() { echo "ok: $1"; }

@@ -26,6 +26,6 @@ for tree in win64 win32; do
   check "build/$tree/vortigrid.scr holds no path of its folder" \
     test -z "$(strings "${clones[1]}/build/$tree/vortigrid.scr" | grep -F "$work")"
 done
-expect_eq "files compared" 4 "$(cd "${clones[0]}/dist" && ls | wc -l)"
+expect_eq "files compared" 5 "$(cd "${clones[0]}/dist" && ls | wc -l)"
 rm -rf "$work"
 finish
