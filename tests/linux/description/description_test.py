@@ -57,8 +57,11 @@ def command_lines(command_args, controls):
 def run_line(hack, window_tool, line, preview):
     """Runs one line on a window of its own; None when it ran, else what went wrong."""
     window_process = subprocess.Popen([window_tool, "128x96"], stdout=subprocess.PIPE, text=True)
+    hack_process = None
     try:
         window = window_process.stdout.readline().strip()
+        if not window:
+            return "no window to run it on (test_window failed)"
         environment = dict(os.environ)
         environment.pop("XSCREENSAVER_WINDOW", None)
         argv = [hack] + line
@@ -66,35 +69,36 @@ def run_line(hack, window_tool, line, preview):
             argv += ["--window-id", window]
         else:
             environment["XSCREENSAVER_WINDOW"] = window
-        with subprocess.Popen(argv, env=environment, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                              text=True) as hack_process:
-            drew = False
-            end = time.monotonic() + 20
-            while time.monotonic() < end and hack_process.poll() is None:
-                if subprocess.run([window_tool, "--lit", window]).returncode == 0:
-                    drew = True
-                    break
-                time.sleep(0.02)
-            running = hack_process.poll() is None
-            hack_process.send_signal(signal.SIGTERM)
-            try:
-                _, err = hack_process.communicate(timeout=10)
-            except subprocess.TimeoutExpired:
-                hack_process.kill()
-                _, err = hack_process.communicate()
-                return "did not end on SIGTERM"
-            others = [text for text in err.splitlines() if " frames per second (" not in text]
-            if not drew or not running:
-                return f"drew nothing (exit {hack_process.returncode}): {' '.join(others)}"
-            if hack_process.returncode != 0:
-                return f"ended with {hack_process.returncode} on SIGTERM"
-            if others:
-                return "said: " + " ".join(others)
-            return None
+        hack_process = subprocess.Popen(argv, env=environment, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                        text=True)
+        drew = False
+        end = time.monotonic() + 20
+        while not drew and time.monotonic() < end and hack_process.poll() is None:
+            lit = subprocess.run([window_tool, "--lit", window]).returncode
+            if lit not in (0, 1):
+                return "could not look at the window"
+            drew = lit == 0
+            time.sleep(0 if drew else 0.02)
+        running = hack_process.poll() is None
+        hack_process.send_signal(signal.SIGTERM)
+        try:
+            _, err = hack_process.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            return "did not end on SIGTERM"
+        others = [text for text in err.splitlines() if " frames per second (" not in text]
+        if not drew or not running:
+            return f"drew nothing (exit {hack_process.returncode}): {' '.join(others)}"
+        if hack_process.returncode != 0:
+            return f"ended with {hack_process.returncode} on SIGTERM"
+        if others:
+            return "said: " + " ".join(others)
+        return None
     finally:
-        window_process.kill()
-        window_process.wait()
+        for process in (hack_process, window_process):
+            if process and process.poll() is None:
+                process.kill()
+                process.communicate()
 
 
 def main():

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "daemon_window.h"
 
 namespace {
@@ -46,12 +48,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: test_window WIDTHxHEIGHT | test_window --lit ID\n");
         return 2;
     }
-    Display* display = XOpenDisplay(nullptr);
+    // A busy X server may refuse a connection for a moment (EAGAIN): tried again, briefly.
+    Display* display = nullptr;
+    for (int attempt = 0; attempt < 50 && !display; ++attempt) {
+        if (attempt) usleep(20000);
+        display = XOpenDisplay(nullptr);
+    }
     if (!display) {
         std::fprintf(stderr, "test_window: cannot open the display\n");
         return 2;
     }
-    if (lit) return LitStatus(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
+    if (lit) {
+        const int status =
+            LitStatus(display, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
+        XCloseDisplay(display);
+        return status;
+    }
     const Window window = linuxtest::MakeDaemonWindow(display, 0, 0, width, height);
     std::printf("0x%lx\n", window);
     std::fflush(stdout);
