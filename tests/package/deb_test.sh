@@ -1,31 +1,31 @@
-#!/usr/bin/env bash
+# shellcheck shell=bash
 # deb_test.sh: the two Debian packages as dpkg and a user meet them: their fields, their files
 # unpacked into a scratch root, the hack run from there into a window handed over by -window-id
 # (one the test makes on its own 320 x 240 X server), the renderer run from there, the manual
 # pages, and lintian's verdict.
-# shellcheck source-path=SCRIPTDIR source=lib.sh
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-field() { dpkg-deb --field "$1" "$2"; }
+control_field() { dpkg-deb --field "$1" "$2"; }
 for package in "$deb" "$render_deb"; do
   name=$(basename "$package")
   info=$(dpkg-deb --info "$package")
-  expect_eq "$name: Version" "$version" "$(field "$package" Version)"
-  expect_eq "$name: Architecture" amd64 "$(field "$package" Architecture)"
-  check "$name: Maintainer is a name and an address ($(field "$package" Maintainer))" \
-    grep -qE '^[^<]+ <[^@> ]+@[^> ]+>$' <<<"$(field "$package" Maintainer)"
-  check "$name: Depends names the C library" grep -q 'libc6' <<<"$(field "$package" Depends)"
+  expect_eq "$name: Version" "$version" "$(control_field "$package" Version)"
+  expect_eq "$name: Architecture" amd64 "$(control_field "$package" Architecture)"
+  check "$name: Maintainer is a name and an address ($(control_field "$package" Maintainer))" \
+    grep -qE '^[^<]+ <[^@> ]+@[^> ]+>$' <<<"$(control_field "$package" Maintainer)"
+  check "$name: Depends names the C library" grep -q 'libc6' <<<"$(control_field "$package" Depends)"
   check "$name: Description has a summary and a long text" test "$(grep -c '^  ' <<<"$info")" -ge 2
 done
-expect_eq "Package of the screen saver's" vortigrid "$(field "$deb" Package)"
-expect_eq "Package of the renderer's" vortigrid-render "$(field "$render_deb" Package)"
+expect_eq "Package of the screen saver's" vortigrid "$(control_field "$deb" Package)"
+expect_eq "Package of the renderer's" vortigrid-render "$(control_field "$render_deb" Package)"
 # The daemon runs the hack, so it is recommended; never installed here (dpkg ignores Recommends).
-expect_eq "vortigrid Recommends the daemon" xscreensaver "$(field "$deb" Recommends)"
-check "vortigrid does not need the offscreen Mesa ($(field "$deb" Depends))" \
-  test -z "$(grep -i osmesa <<<"$(field "$deb" Depends)")"
-check "vortigrid-render needs the offscreen Mesa" grep -q libosmesa <<<"$(field "$render_deb" Depends)"
+expect_eq "vortigrid Recommends the daemon" xscreensaver "$(control_field "$deb" Recommends)"
+check "vortigrid does not need the offscreen Mesa ($(control_field "$deb" Depends))" \
+  test -z "$(grep -i osmesa <<<"$(control_field "$deb" Depends)")"
+check "vortigrid-render needs the offscreen Mesa" grep -q libosmesa <<<"$(control_field "$render_deb" Depends)"
 # Release 1.0.0's single package held /usr/bin/vortigrid-render.
-expect_eq "vortigrid-render Replaces" "vortigrid (<< 1.1.0)" "$(field "$render_deb" Replaces)"
-expect_eq "vortigrid-render Breaks" "vortigrid (<< 1.1.0)" "$(field "$render_deb" Breaks)"
+expect_eq "vortigrid-render Replaces" "vortigrid (<< 1.1.0)" "$(control_field "$render_deb" Replaces)"
+expect_eq "vortigrid-render Breaks" "vortigrid (<< 1.1.0)" "$(control_field "$render_deb" Breaks)"
 
 unpacked="$scratch/deb-root"
 files_of() { # files_of PACKAGE: the files it unpacks, on one line
@@ -44,7 +44,7 @@ expect_eq "the files of vortigrid" \
   "./usr/libexec/xscreensaver/vortigrid ./usr/share/doc/vortigrid/changelog.gz ./usr/share/doc/vortigrid/copyright ./usr/share/man/man6/vortigrid.6.gz ./usr/share/xscreensaver/config/vortigrid.xml" \
   "$(files_of "$deb")"
 check "the description is the one the tests read" \
-  cmp "$source/linux/hack/vortigrid.xml" "$unpacked/usr/share/xscreensaver/config/vortigrid.xml"
+  cmp "$source/x11/vortigrid.xml" "$unpacked/usr/share/xscreensaver/config/vortigrid.xml"
 hack="$unpacked/usr/libexec/xscreensaver/vortigrid"
 expect_eq "vortigrid --version" "vortigrid $version" "$("$hack" --version)"
 expect_eq "vortigrid-render --version" "vortigrid-render $version" "$("$render" --version)"
@@ -60,7 +60,7 @@ for page in "$unpacked/usr/share/man/man6/vortigrid.6.gz" "$render_page"; do
 done
 
 # A window of the test's own, as a daemon would hand one over; its id comes once it is mapped.
-"$source/build/native/tests/linux/support/test_window" 240x180 >"$scratch/deb-window" &
+"$source/build/native/tests/x11/support/test_window" 240x180 >"$scratch/deb-window" &
 window_pid=$!
 for _ in $(seq 100); do [ -s "$scratch/deb-window" ] && break; sleep 0.05; done
 window=$(cat "$scratch/deb-window")

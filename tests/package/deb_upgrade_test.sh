@@ -1,11 +1,11 @@
-#!/usr/bin/env bash
+# shellcheck shell=bash
 # deb_upgrade_test.sh: the two packages installed and removed with dpkg -i, in a scratch root with
 # a dpkg database of its own. It knows, from this machine, the packages they depend on (so that
 # their libraries count as there) and nothing else: a fresh install; the upgrade from release
 # 1.0.0's single package (tests/package/fixtures), whose /usr/bin/vortigrid-render passes to
 # vortigrid-render; and removal, which leaves no file. dpkg never installs what a package only
 # recommends, so the daemon is not installed here.
-# shellcheck source-path=SCRIPTDIR source=lib.sh
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 old_deb="$source/tests/package/fixtures/vortigrid_1.0.0_amd64.deb"
 root="$scratch/dpkg-root"
