@@ -1,6 +1,8 @@
-# The Linux programs as a Debian package, made by scripts/package through CPack: the hack where
-# the X screen-saver daemon looks for its modules, the renderer in bin/, a manual page for each,
-# and the copyright and changelog that Debian asks of every package.
+# The Linux programs as two Debian packages, made by scripts/package through CPack, one for each
+# install component: "vortigrid" (the hack where the X screen-saver daemon looks for its modules,
+# its description for the daemon's settings app, its manual page) and "vortigrid-render" (the
+# renderer and its manual page), so that a user who wants the screen saver is not made to install
+# the offscreen Mesa library. Each carries the copyright and changelog Debian asks of a package.
 include(GNUInstallDirs)
 
 # What ships: scripts/package builds this target and nothing else (the tests are not needed).
@@ -8,8 +10,22 @@ add_custom_target(vortigrid_shipped)
 add_dependencies(vortigrid_shipped vortigrid vortigrid-render)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
+# Dates in the manual pages and the changelog are the commit's: scripts/package sets
+# SOURCE_DATE_EPOCH, which string(TIMESTAMP) follows; a build of a checkout takes the commit's
+# time from git, so that its pages too say when the code they describe was written.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
+                  OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE git_status ERROR_QUIET)
+  if(git_status EQUAL 0 AND commit_time MATCHES "^[0-9]+$")
+    set(ENV{SOURCE_DATE_EPOCH} ${commit_time})
+  endif()
+endif()
+string(TIMESTAMP VORTIGRID_MANUAL_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP VORTIGRID_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+
 # Manual pages and the changelog go compressed and without a name or time in the gzip header,
-# so that the package comes out the same in any folder.
+# so that the packages come out the same in any folder.
 set(package_docs ${CMAKE_BINARY_DIR}/package-docs)
 file(MAKE_DIRECTORY ${package_docs})
 function(vortigrid_gzip source output)
@@ -17,41 +33,75 @@ function(vortigrid_gzip source output)
   execute_process(COMMAND gzip -9nc ${source} OUTPUT_FILE ${output} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
-foreach(page vortigrid.6 vortigrid-render.1)
+# The pages carry the project version and the date (their .TH line names @PROJECT_VERSION@ and
+# @VORTIGRID_MANUAL_DATE@).
+foreach(page_component vortigrid.6:hack vortigrid-render.1:render)
+  string(REPLACE ":" ";" page_component ${page_component})
+  list(GET page_component 0 page)
+  list(GET page_component 1 component)
   string(REGEX MATCH "[0-9]$" section ${page})
-  vortigrid_gzip(${CMAKE_SOURCE_DIR}/packaging/linux/${page} ${package_docs}/${page}.gz)
-  install(FILES ${package_docs}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/${page} ${package_docs}/${page} @ONLY)
+  vortigrid_gzip(${package_docs}/${page} ${package_docs}/${page}.gz)
+  install(FILES ${package_docs}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+          COMPONENT ${component})
 endforeach()
 
-# The changelog entry carries the project version and the commit's time (string(TIMESTAMP)
-# follows SOURCE_DATE_EPOCH, which scripts/package sets).
-string(TIMESTAMP VORTIGRID_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(VORTIGRID_MAINTAINER "The Vortigrid developers <vortigrid@example.org>"
-    CACHE STRING "Maintainer of the Debian package: name and e-mail address")
+    CACHE STRING "Maintainer of the Debian packages: name and e-mail address")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/changelog.in ${package_docs}/changelog @ONLY)
 vortigrid_gzip(${package_docs}/changelog ${package_docs}/changelog.gz)
-install(FILES ${package_docs}/changelog.gz packaging/linux/copyright
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+foreach(package_component vortigrid:hack vortigrid-render:render)
+  string(REPLACE ":" ";" package_component ${package_component})
+  list(GET package_component 0 package)
+  list(GET package_component 1 component)
+  install(FILES ${package_docs}/changelog.gz packaging/linux/copyright
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+endforeach()
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL hack render)
 set(CPACK_PACKAGE_NAME vortigrid)
 set(CPACK_PACKAGE_VENDOR "The Vortigrid developers")
 set(CPACK_PACKAGE_CONTACT ${VORTIGRID_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turning lattice of square outlines, as an X11 screen hack")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Vortigrid draws a 10 x 10 x 10 lattice of square outlines turning about\n"
-    "three axes at sine-wave speeds, its colour drifting from cycle to cycle,\n"
-    "lines glowing where they cross. This package holds the screen hack for\n"
-    "X11 screen-saver daemons (vortigrid) and an offscreen renderer that\n"
-    "writes its frames as PNG or animated GIF (vortigrid-render).")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_PACKAGE_SOURCE vortigrid)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(lattice_text
+    "Vortigrid draws a 10 x 10 x 10 lattice of square outlines turning about\n"
+    "three axes at sine-wave speeds, its colour drifting from cycle to cycle,\n"
+    "lines glowing where they cross.\n")
+
+set(CPACK_DEBIAN_HACK_PACKAGE_NAME vortigrid)
+set(CPACK_DEBIAN_HACK_PACKAGE_SECTION x11)
+set(CPACK_COMPONENT_HACK_DESCRIPTION
+    "turning lattice of square outlines, as an X11 screen hack\n"
+    ${lattice_text}
+    "This package holds the screen hack for the X screen-saver daemon, with the\n"
+    "description its settings app shows and a manual page.")
+# The daemon is what runs the hack; a user may also run it alone, in a window of its own.
+set(CPACK_DEBIAN_HACK_PACKAGE_RECOMMENDS xscreensaver)
+
+set(CPACK_DEBIAN_RENDER_PACKAGE_NAME vortigrid-render)
+set(CPACK_DEBIAN_RENDER_PACKAGE_SECTION graphics)
+set(CPACK_COMPONENT_RENDER_DESCRIPTION
+    "Vortigrid's turning lattice drawn offscreen into PNG and GIF files\n"
+    ${lattice_text}
+    "This package holds vortigrid-render, which draws its frames without a\n"
+    "display, with Mesa's offscreen renderer, as PNG pictures or animated GIFs,\n"
+    "and prints the cycles of a seed.")
+# Release 1.0.0 had one package, vortigrid, which held this program too.
+set(CPACK_DEBIAN_RENDER_PACKAGE_REPLACES "vortigrid (<< 1.1.0)")
+set(CPACK_DEBIAN_RENDER_PACKAGE_BREAKS "vortigrid (<< 1.1.0)")
+foreach(component HACK RENDER)
+  string(REPLACE ";" "" CPACK_COMPONENT_${component}_DESCRIPTION
+         "${CPACK_COMPONENT_${component}_DESCRIPTION}")
+endforeach()
 include(CPack)

@@ -3,15 +3,17 @@
 // Flow of control:
 //   main (x11/hack_main.cpp) -> RunHack(DrawLatticeFrame) -> ParseOptions (usage and exit 2 on anything it does not know)
 //        -> OpenDisplay, glXQueryExtension (one line and exit 1 without a display or GLX)
-//        -> AdoptWindow (-root, XSCREENSAVER_WINDOW, -window-id: someone else's window, drawn
-//           with its own visual and never resized, moved or given input handling)
+//        -> AdoptWindow (-window-id, else -root: XSCREENSAVER_WINDOW or the root; someone else's
+//           window, drawn with its own visual and never resized, moved or given input handling)
 //           or OpenOwnWindow ("Vortigrid", -geometry, ends on Escape, q or its close button)
-//        -> glXCreateContext, StartLattice (seed, the window's surface, which presents with
-//           glXSwapBuffers, or glFinish on a single-buffered visual)
-//        -> loop: HandleEvents (size changes re-fit, destruction ends with 1) -> the frame
-//           function: DrawLatticeFrame -> DrawFrame (gl/lattice.cpp) -> Present
+//        -> glXCreateContext, LoadRateFont (-fps), StartLattice (seed, the window's surface,
+//           which presents with glXSwapBuffers, or glFinish on a single-buffered visual)
+//        -> loop: HandleEvents (size changes re-fit) -> the frame function: DrawLatticeFrame
+//           -> DrawFrame (gl/lattice.cpp) -> Present (the rate's label over the frame with
+//           -fps, then the swap)
 //           -> Wait for the next tick (-delay), woken at once by SIGTERM or SIGINT
-//        -> until -frames are drawn, a signal, or the user ends the own window: exit 0.
+//        -> until -frames are drawn, a signal, the window's owner destroys it, or the user ends
+//           the own window: exit 0.
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -36,15 +38,22 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vortigrid [-root | -window-id ID | -geometry WxH+X+Y] [-display NAME]\n"
-    "                 [-delay MICROSECONDS] [-seed N] [-frames N] [-fps] [-version]\n"
+    "usage: vortigrid [-root] [-window-id ID | -geometry WxH+X+Y] [-display NAME]\n"
+    "                 [-delay MICROSECONDS] [-seed N] [-frames N] [-fps | -print-fps]\n"
+    "       vortigrid -version | -help\n"
     "  -root           draw on the window in XSCREENSAVER_WINDOW, else on the root window\n"
-    "  -window-id ID   draw on window ID (decimal or 0x hexadecimal)\n"
-    "  -geometry G     size and place of its own window (default 1024x768)\n"
+    "  -window-id ID   draw on window ID (decimal or 0x hexadecimal); wins over -root\n"
+    "  -geometry G     size and place of its own window (default 1024x768); not with the two\n"
+    "                  above\n"
+    "  -display NAME   the X display (default: DISPLAY)\n"
     "  -delay US       microseconds between frames (default 10000)\n"
     "  -seed N         the seed of the motion (default: from the clock)\n"
     "  -frames N       end after N frames\n"
-    "  -fps            print the frame rate to standard error once a second\n"
+    "  -fps            show the frame rate in the picture's lower left corner, and print it to\n"
+    "                  standard error once a second\n"
+    "  -print-fps      only print the frame rate to standard error once a second\n"
+    "  -version        print the program's name and version\n"
+    "  -help           print this text\n"
     "Options may be written with two dashes as well.\n";
 
 struct HackOptions {
@@ -56,7 +65,8 @@ struct HackOptions {
     bool seedGiven = false;
     std::uint64_t seed = 0;
     std::uint64_t frames = 0;  // 0: no end
-    bool fps = false;
+    bool printRate = false;    // -fps or -print-fps
+    bool drawRate = false;     // -fps
 };
 
 // The one state record of the hack: the display, the window and how it is drawn.
@@ -70,6 +80,11 @@ struct Hack {
     bool doubleBuffered = true;
     int width = 0, height = 0;
     bool windowGone = false;
+    // The frame rate's label (-fps): the glyphs of an X core font as display lists, and the text
+    // shown, empty until a first second has been measured.
+    GLuint fontLists = 0;
+    int fontAscent = 0, fontDescent = 0, fontWidth = 0;
+    char rateText[32] = "";
 };
 
 Hack hack;
@@ -119,7 +134,9 @@ int ParseOptions(int argc, char** argv, HackOptions* options, bool* version) {
             if (!ParseNumber(value, UINT64_MAX, &options->frames) || options->frames == 0)
                 return Usage("not a number of frames", value);
         } else if (name == "fps") {
-            options->fps = true;
+            options->printRate = options->drawRate = true;
+        } else if (name == "print-fps") {
+            options->printRate = true;
         } else if (name == "version") {
             *version = true;
         } else if (name == "help" || name == "h") {
@@ -129,8 +146,10 @@ int ParseOptions(int argc, char** argv, HackOptions* options, bool* version) {
             return Usage("unknown option", argv[i]);
         }
     }
-    if ((options->root ? 1 : 0) + (options->windowId ? 1 : 0) + (options->geometry ? 1 : 0) > 1)
-        return Usage("choose one of", "-root, -window-id, -geometry");
+    // A daemon's settings app starts its preview as "-root -window-id ID": the named window is
+    // where the caller wants the drawing. Only an own window's geometry makes no sense with them.
+    if (options->geometry && (options->root || options->windowId))
+        return Usage("-geometry is for the program's own window; not with", "-root, -window-id");
     return 0;
 }
 
@@ -154,7 +173,56 @@ std::string WindowName(Window window) {
     return text;
 }
 
+// The glyphs for the rate's label. The server's built-in "fixed" font is always there; should it
+// not be, the rate is still printed, just not shown.
+void LoadRateFont() {
+    XFontStruct* font = XLoadQueryFont(hack.display, "fixed");
+    if (!font) {
+        std::fprintf(stderr,
+                     "vortigrid: no font \"fixed\" on this display; the frame rate is "
+                     "printed but not shown\n");
+        return;
+    }
+    hack.fontLists = glGenLists(96);
+    glXUseXFont(font->fid, 32, 96, hack.fontLists);
+    hack.fontAscent = font->ascent;
+    hack.fontDescent = font->descent;
+    hack.fontWidth = font->max_bounds.width;
+    XFreeFont(hack.display, font);
+}
+
+// The rate over the finished frame, in its lower left corner: white on a black box, so that it
+// reads over the brightest crossings. Every state it touches is put back, so the next frame is
+// drawn as without it.
+void DrawRateLabel() {
+    const int length = static_cast<int>(std::strlen(hack.rateText));
+    if (!hack.fontLists || length == 0) return;
+    const int margin = 4;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_LIST_BIT | GL_TRANSFORM_BIT);
+    glDisable(GL_BLEND);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, hack.width, 0, hack.height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor3d(0, 0, 0);
+    glRecti(0, 0, length * hack.fontWidth + 2 * margin,
+            hack.fontAscent + hack.fontDescent + 2 * margin);
+    glColor3d(1, 1, 1);
+    glRasterPos2i(margin, margin + hack.fontDescent);
+    glListBase(hack.fontLists - 32);
+    glCallLists(length, GL_UNSIGNED_BYTE, hack.rateText);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+}
+
 void Present(DrawingSurface&) {
+    DrawRateLabel();
     if (hack.doubleBuffered)
         glXSwapBuffers(hack.display, hack.window);
     else
@@ -227,7 +295,8 @@ XVisualInfo* OpenOwnWindow(const char* geometry) {
     return visual;
 }
 
-// Handles what is queued; false when the hack is to end with 0 (the user closed its window).
+// Handles what is queued; false when the hack is to end with 0 (the user closed its window, or
+// the window's owner destroyed it).
 bool HandleEvents() {
     while (XPending(hack.display)) {
         XEvent event;
@@ -240,7 +309,11 @@ bool HandleEvents() {
             }
             break;
         case DestroyNotify:
-            if (event.xdestroywindow.window == hack.window) hack.windowGone = true;
+            // Its owner is done with it: ended now, not after the rest of the wait.
+            if (event.xdestroywindow.window == hack.window) {
+                hack.windowGone = true;
+                return false;
+            }
             break;
         case KeyPress: {
             const KeySym key = XLookupKeysym(&event.xkey, 0);
@@ -255,15 +328,21 @@ bool HandleEvents() {
     return true;
 }
 
-void CheckWindow() {
-    if (hack.windowGone) Fail("the window " + WindowName(hack.window) + " has gone");
-    if (lastXError == 0) return;
+// False when the window has gone: its owner destroyed it (a daemon unblanking, a settings app
+// changing its preview), which is how a screen hack is normally ended. A refused drawing into a
+// window that is still there is a fault.
+bool CheckWindow() {
+    if (hack.windowGone) return false;
+    if (lastXError == 0) return true;
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(hack.display, hack.window, &attributes))
-        Fail("the window " + WindowName(hack.window) + " has gone");
+    if (!XGetWindowAttributes(hack.display, hack.window, &attributes)) {
+        hack.windowGone = true;
+        return false;
+    }
     char text[80];
     XGetErrorText(hack.display, lastXError, text, sizeof text);
     Fail(std::string("the X server refused to draw: ") + text);
+    return false;
 }
 
 // An X server that is busy accepting other clients can refuse a connection for a moment
@@ -338,7 +417,7 @@ int RunHack(int argc, char** argv, void (*drawFrame)()) {
              "\" has no GLX (OpenGL) extension");
 
     XVisualInfo* visual = nullptr;
-    if (options.windowId) {
+    if (options.windowId) {  // over -root and XSCREENSAVER_WINDOW: see ParseOptions
         visual = AdoptWindow(static_cast<Window>(options.windowId));
     } else if (options.root) {
         const char* handed = std::getenv("XSCREENSAVER_WINDOW");
@@ -354,6 +433,7 @@ int RunHack(int argc, char** argv, void (*drawFrame)()) {
     if (!hack.context || !glXMakeCurrent(hack.display, hack.window, hack.context))
         Fail("cannot make an OpenGL context current on window " + WindowName(hack.window));
     XFree(visual);
+    if (options.drawRate) LoadRateFont();
     hack.surface = {hack.width, hack.height, Present};
     StartLattice(options.seedGiven ? static_cast<std::uint32_t>(options.seed) : SeedFromClock(),
                  hack.surface);
@@ -362,20 +442,21 @@ int RunHack(int argc, char** argv, void (*drawFrame)()) {
     std::uint64_t rateStart = deadline, rateFrames = 0;
     bool running = true;
     while (running && !stopSignal) {
-        if (!HandleEvents()) break;
-        CheckWindow();
+        if (!HandleEvents() || !CheckWindow()) break;
         RefitLattice(hack.width, hack.height);
         drawFrame();
         XSync(hack.display, False);
-        CheckWindow();
+        if (!HandleEvents() || !CheckWindow()) break;
         if (options.frames && latticeModule.frames >= options.frames) break;
 
         const std::uint64_t now = NowMicroseconds();
         ++rateFrames;
-        if (options.fps && now - rateStart >= 1000000) {
-            std::fprintf(stderr, "vortigrid: %.2f frames per second (%llu frames)\n",
-                         rateFrames * 1e6 / (now - rateStart),
+        if (options.printRate && now - rateStart >= 1000000) {
+            const double rate = rateFrames * 1e6 / (now - rateStart);
+            std::fprintf(stderr, "vortigrid: %.2f frames per second (%llu frames)\n", rate,
                          static_cast<unsigned long long>(latticeModule.frames));
+            if (options.drawRate)
+                std::snprintf(hack.rateText, sizeof hack.rateText, "%.1f fps", rate);
             rateStart = now;
             rateFrames = 0;
         }
@@ -387,7 +468,7 @@ int RunHack(int argc, char** argv, void (*drawFrame)()) {
 
     glXMakeCurrent(hack.display, None, nullptr);
     glXDestroyContext(hack.display, hack.context);
-    if (hack.ownWindow) XDestroyWindow(hack.display, hack.window);
+    if (hack.ownWindow && !hack.windowGone) XDestroyWindow(hack.display, hack.window);
     XCloseDisplay(hack.display);
     return 0;
 }

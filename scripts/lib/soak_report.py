@@ -104,7 +104,7 @@ def hack_section(logs, r):
     out = [
         f"## The Linux screen hack, {r.get('hack_seconds_asked', '600')} s at 1920 x 1080",
         "",
-        "`vortigrid -root -fps` (native build) on its own 1920 x 1080 Xvfb, as a daemon runs it,",
+        "`vortigrid -root -print-fps` (native build) on its own 1920 x 1080 Xvfb, as a daemon runs it,",
         "sampled every 30 s after a 5 s warm-up (`tests/x11/soak/hack_soak.sh`), then stopped",
         f"with SIGTERM as a daemon stops its modules. Finished {r.get('hack_date', 'unknown')}, on commit",
         f"{r.get('hack_commit', 'unknown')}.",
@@ -114,8 +114,8 @@ def hack_section(logs, r):
     out.append("")
     out += samples_table(lines, [
         ("time", "t", "seconds since the start"),
-        ("frames drawn", "frames", "the hack's own count, printed with -fps"),
-        ("frame rate (fps)", "fps", "-fps, over the last second"),
+        ("frames drawn", "frames", "the hack's own count, printed with -print-fps"),
+        ("frame rate (fps)", "fps", "-print-fps, over the last second"),
         ("own resident memory (kB)", "anon_kb", "/proc, RssAnon"),
         ("resident memory (kB)", "rss_kb", "/proc, VmRSS"),
         ("open descriptors", "fds", "/proc/PID/fd"),

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """x11_probe.py [--also PID]... NAME WARMUP SECONDS PROGRAM [ARGS...]
 
-Runs a Linux screen hack as a daemon would (PROGRAM ARGS -root -fps) and measures it: after
-WARMUP seconds, over SECONDS more, its frames (from its own -fps lines, which give exact frame
-counts and intervals), its CPU and that of the helper processes (--also: the X server), and its
+Runs a Linux screen hack as a daemon would (PROGRAM ARGS -root -print-fps: the rate printed, not
+drawn on the picture, since the floor draws no text) and measures it: after WARMUP seconds, over
+SECONDS more, its frames (from its own -print-fps lines, which give exact frame counts and
+intervals), its CPU and that of the helper processes (--also: the X server), and its
 peak resident memory. Prints one record:
   NAME process=... seconds=... frames=... fps=... cpu_ms_per_frame=... cores_busy=...
   helpers_cpu_ms_per_frame=... peak_rss_kib=...
@@ -50,13 +51,13 @@ def main(argv):
                 return sum(1 for _ in lines)
 
         def next_line():
-            """Waits for the next -fps line; returns the count of lines then."""
+            """Waits for the next -print-fps line; returns the count of lines then."""
             have = line_count()
             while line_count() <= have:
                 time.sleep(0.01)
             return line_count()
 
-        process = subprocess.Popen(program + ["-root", "-fps"], stderr=err)
+        process = subprocess.Popen(program + ["-root", "-print-fps"], stderr=err)
         time.sleep(warmup)
         first_line = next_line()
         cpu0 = ticks(process.pid)

@@ -1,32 +1,62 @@
 # shellcheck shell=bash
-# deb_test.sh: the Debian package as dpkg and a user meet it: its fields, its files unpacked into
-# a scratch root, the hack run from there into a window handed over by -window-id (one the test
-# makes on its own 320 x 240 X server), the renderer run from there, and lintian's verdict.
+# deb_test.sh: the two Debian packages as dpkg and a user meet them: their fields, their files
+# unpacked into a scratch root, the hack run from there into a window handed over by -window-id
+# (one the test makes on its own 320 x 240 X server), the renderer run from there, the manual
+# pages, and lintian's verdict.
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-info=$(dpkg-deb --info "$deb")
-control_field() { dpkg-deb --field "$deb" "$1"; }
-expect_eq "Package" vortigrid "$(control_field Package)"
-expect_eq "Version" "$version" "$(control_field Version)"
-expect_eq "Architecture" amd64 "$(control_field Architecture)"
-check "Maintainer is a name and an address ($(control_field Maintainer))" \
-  grep -qE '^[^<]+ <[^@> ]+@[^> ]+>$' <<<"$(control_field Maintainer)"
-check "Depends names the C library ($(control_field Depends))" grep -q 'libc6' <<<"$(control_field Depends)"
-check "Description has a summary and a long text" test "$(grep -c '^  ' <<<"$info")" -ge 2
+control_field() { dpkg-deb --field "$1" "$2"; }
+for package in "$deb" "$render_deb"; do
+  name=$(basename "$package")
+  info=$(dpkg-deb --info "$package")
+  expect_eq "$name: Version" "$version" "$(control_field "$package" Version)"
+  expect_eq "$name: Architecture" amd64 "$(control_field "$package" Architecture)"
+  check "$name: Maintainer is a name and an address ($(control_field "$package" Maintainer))" \
+    grep -qE '^[^<]+ <[^@> ]+@[^> ]+>$' <<<"$(control_field "$package" Maintainer)"
+  check "$name: Depends names the C library" grep -q 'libc6' <<<"$(control_field "$package" Depends)"
+  check "$name: Description has a summary and a long text" test "$(grep -c '^  ' <<<"$info")" -ge 2
+done
+expect_eq "Package of the screen saver's" vortigrid "$(control_field "$deb" Package)"
+expect_eq "Package of the renderer's" vortigrid-render "$(control_field "$render_deb" Package)"
+# The daemon runs the hack, so it is recommended; never installed here (dpkg ignores Recommends).
+expect_eq "vortigrid Recommends the daemon" xscreensaver "$(control_field "$deb" Recommends)"
+check "vortigrid does not need the offscreen Mesa ($(control_field "$deb" Depends))" \
+  test -z "$(grep -i osmesa <<<"$(control_field "$deb" Depends)")"
+check "vortigrid-render needs the offscreen Mesa" grep -q libosmesa <<<"$(control_field "$render_deb" Depends)"
+# Release 1.0.0's single package held /usr/bin/vortigrid-render.
+expect_eq "vortigrid-render Replaces" "vortigrid (<< 1.1.0)" "$(control_field "$render_deb" Replaces)"
+expect_eq "vortigrid-render Breaks" "vortigrid (<< 1.1.0)" "$(control_field "$render_deb" Breaks)"
 
 unpacked="$scratch/deb-root"
-rm -rf "$unpacked"
-dpkg -x "$deb" "$unpacked"
-expect_eq "the files" \
-  "./usr/bin/vortigrid-render ./usr/libexec/xscreensaver/vortigrid ./usr/share/doc/vortigrid/changelog.gz ./usr/share/doc/vortigrid/copyright ./usr/share/man/man1/vortigrid-render.1.gz ./usr/share/man/man6/vortigrid.6.gz" \
-  "$(cd "$unpacked" && find . -type f | sort | tr '\n' ' ' | sed 's/ $//')"
+files_of() { # files_of PACKAGE: the files it unpacks, on one line
+  rm -rf "$unpacked"
+  dpkg -x "$1" "$unpacked"
+  (cd "$unpacked" && find . -type f | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+}
+expect_eq "the files of vortigrid-render" \
+  "./usr/bin/vortigrid-render ./usr/share/doc/vortigrid-render/changelog.gz ./usr/share/doc/vortigrid-render/copyright ./usr/share/man/man1/vortigrid-render.1.gz" \
+  "$(files_of "$render_deb")"
+render="$scratch/vortigrid-render"
+cp "$unpacked/usr/bin/vortigrid-render" "$render"
+render_page="$scratch/vortigrid-render.1.gz"
+cp "$unpacked/usr/share/man/man1/vortigrid-render.1.gz" "$render_page"
+expect_eq "the files of vortigrid" \
+  "./usr/libexec/xscreensaver/vortigrid ./usr/share/doc/vortigrid/changelog.gz ./usr/share/doc/vortigrid/copyright ./usr/share/man/man6/vortigrid.6.gz ./usr/share/xscreensaver/config/vortigrid.xml" \
+  "$(files_of "$deb")"
+check "the description is the one the tests read" \
+  cmp "$source/x11/vortigrid.xml" "$unpacked/usr/share/xscreensaver/config/vortigrid.xml"
 hack="$unpacked/usr/libexec/xscreensaver/vortigrid"
-render="$unpacked/usr/bin/vortigrid-render"
 expect_eq "vortigrid --version" "vortigrid $version" "$("$hack" --version)"
 expect_eq "vortigrid-render --version" "vortigrid-render $version" "$("$render" --version)"
-for page in man6/vortigrid.6.gz man1/vortigrid-render.1.gz; do
-  check "the manual page $page reads without a warning" \
-    test -z "$(zcat "$unpacked/usr/share/man/$page" | groff -man -Tutf8 -ww -z 2>&1)"
+
+# The pages' header names the version and the date of the commit they were made from.
+commit_date=$(cd "$source" && TZ=UTC git log -1 --date=format-local:%Y-%m-%d --format=%cd)
+for page in "$unpacked/usr/share/man/man6/vortigrid.6.gz" "$render_page"; do
+  name=$(basename "$page")
+  check "the manual page $name reads without a warning" \
+    test -z "$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)"
+  check "$name's header has the version and the commit's date ($(zcat "$page" | head -n 1))" \
+    grep -qF "\"$commit_date\" \"Vortigrid $version\"" <<<"$(zcat "$page" | head -n 1)"
 done
 
 # A window of the test's own, as a daemon would hand one over; its id comes once it is mapped.
@@ -48,8 +78,9 @@ check_lattice "the hack draws the lattice into the window it was given" "$scratc
 check "the renderer writes a picture" "$render" --seed 7 --frame 30 --size 320x240 -o "$scratch/deb-render.png"
 check_lattice "the renderer's picture shows the lattice" "$scratch/deb-render.png"
 
-lintian_out=$(lintian --allow-root "$deb" 2>&1) || true
-check "lintian finds no error$(grep '^E:' <<<"$lintian_out" | sed 's/^/; /' | tr '\n' ' ')" \
-  test -z "$(grep '^E:' <<<"$lintian_out")"
+# No error and no warning; an override would sit beside the package's files with its reason.
+lintian_out=$(lintian --allow-root "$deb" "$render_deb" 2>&1) || true
+check "lintian finds no error or warning$(grep -E '^[EW]:' <<<"$lintian_out" | sed 's/^/; /' | tr '\n' ' ')" \
+  test -z "$(grep -E '^[EW]:' <<<"$lintian_out")"
 [ -z "$lintian_out" ] || echo "lintian says: $lintian_out"
 finish

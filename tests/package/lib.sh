@@ -16,6 +16,8 @@ setup="$dist/vortigrid-$version-setup.exe"
 deb="$dist/vortigrid_${version}_amd64.deb"
 # shellcheck disable=SC2034
 web="$dist/vortigrid-$version-web.zip"
+# shellcheck disable=SC2034
+render_deb="$dist/vortigrid-render_${version}_amd64.deb"
 failures=0
 
 pass() { echo "ok: $1"; }

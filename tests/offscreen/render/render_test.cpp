@@ -175,7 +175,7 @@ TEST(Render, BadArgumentsGiveUsageAndExitTwo) {
     }
     const Finished version = Render({"--version"});
     EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.out, "vortigrid-render 1.1.0\n");
+    EXPECT_EQ(version.out, std::string("vortigrid-render ") + VORTIGRID_VERSION + "\n");
 }
 
 TEST(Render, ScheduleListsTheCyclesOfTheSeed) {

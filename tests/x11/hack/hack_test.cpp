@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,6 +187,133 @@ TEST(Hack, DrawsTheRenderersFrameIntoAHandedOverWindow) {
     }
 }
 
+// The settings app's preview: "--root --window-id ID", ID a child window of the app's own. The
+// lattice goes into that child and nowhere else: not the app's window around it, not a window that
+// XSCREENSAVER_WINDOW names, not the root. The root's capture holds all of them.
+TEST(Hack, PreviewCommandLineDrawsIntoTheNamedChildWindowOnly) {
+    XDisplay x;
+    ASSERT_NE(x.get(), nullptr);
+    Display* display = x.get();
+    const int screen = DefaultScreen(display);
+    const unsigned long grey = 0x808080;  // the app's own background: the hack's black shows on it
+    const Window app =
+        XCreateSimpleWindow(display, RootWindow(display, screen), 100, 60, 300, 220, 0, grey, grey);
+    XMapWindow(display, app);
+    XSync(display, False);
+    const Window decoy = MakeDaemonWindow(display, 500, 60, 120, 90);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool decoy;  // XSCREENSAVER_WINDOW names another window, as inside a daemon's session
+    } cases[] = {
+        {"--root --window-id", {"--root", "--window-id"}, false},
+        {"-root -window-id, XSCREENSAVER_WINDOW set", {"-root", "-window-id"}, true},
+        {"-window-id -root", {"-window-id", "-root"}, true},
+    };
+    int seed = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++seed;
+        const Window pane = MakeDaemonWindow(display, 0, 0, 176, 132);
+        XReparentWindow(display, pane, app, 40, 30);
+        XSync(display, False);
+        const linuxtest::Rgba before = Capture(display, DefaultRootWindow(display));
+        std::vector<std::string> args = c.options;
+        // The id goes right after -window-id, wherever that stands.
+        for (std::size_t i = 0; i < args.size(); ++i)
+            if (args[i].find("window-id") != std::string::npos)
+                args.insert(args.begin() + static_cast<long>(i) + 1, Hex(pane));
+        args.insert(args.end(), {"-seed", std::to_string(seed), "-frames", "37", "-delay", "0"});
+        Environment environment = {{"XSCREENSAVER_WINDOW", std::nullopt}};
+        if (c.decoy) environment["XSCREENSAVER_WINDOW"] = Hex(decoy);
+        const Finished done = linuxtest::Run(Hack(args), environment);
+        ASSERT_EQ(done.code, 0) << done.err;
+        EXPECT_EQ(done.err, "");
+        ExpectShowsFrame(display, pane, seed, 37);
+
+        const linuxtest::Rgba after = Capture(display, DefaultRootWindow(display));
+        ASSERT_EQ(after.pixels.size(), before.pixels.size());
+        int changedElsewhere = 0;
+        for (int y = 0; y < after.height; ++y)
+            for (int x = 0; x < after.width; ++x) {
+                const bool inPane = x >= 140 && x < 140 + 176 && y >= 90 && y < 90 + 132;
+                const std::size_t p = (static_cast<std::size_t>(y) * after.width + x) * 4;
+                if (!inPane && std::memcmp(&after.pixels[p], &before.pixels[p], 3) != 0)
+                    ++changedElsewhere;
+            }
+        EXPECT_EQ(changedElsewhere, 0) << "pixels outside the preview pane changed";
+        XDestroyWindow(display, pane);
+        XSync(display, False);
+    }
+    XDestroyWindow(display, decoy);
+    XDestroyWindow(display, app);
+    XSync(display, False);
+}
+
+// Standard error without the rate lines of -fps and -print-fps.
+std::string WithoutRateLines(const std::string& err) {
+    std::string others;
+    for (std::size_t at = 0; at < err.size();) {
+        std::size_t end = err.find('\n', at);
+        end = end == std::string::npos ? err.size() : end + 1;
+        const std::string line = err.substr(at, end - at);
+        if (line.find(" frames per second (") == std::string::npos) others += line;
+        at = end;
+    }
+    return others;
+}
+
+// "Show frame rate": -fps puts the rate on the picture, in the lower left corner, and leaves the
+// rest of the frame as without it; -print-fps (what the benchmark and the soak use, to compare
+// with a floor that draws no text) only prints it. Both print it once a second; 150 frames at
+// 10 ms each last longer than that, so the label has been drawn by the last frame.
+TEST(Hack, FpsShowsTheRateInTheCornerPrintFpsOnlyPrintsIt) {
+    XDisplay x;
+    ASSERT_NE(x.get(), nullptr);
+    const int cornerWidth = 100, cornerHeight = 30;
+    for (const char* option : {"-fps", "--print-fps"}) {
+        SCOPED_TRACE(option);
+        const bool label = std::string(option) == "-fps";
+        const Window window = MakeDaemonWindow(x.get(), 0, 0, 240, 180);
+        const Finished done = linuxtest::Run(Hack({"-window-id", Hex(window), "-seed", "61",
+                                                   "-frames", "150", "-delay", "10000", option}));
+        ASSERT_EQ(done.code, 0) << done.err;
+        EXPECT_NE(done.err.find("vortigrid: "), std::string::npos) << "no rate printed";
+        EXPECT_EQ(WithoutRateLines(done.err), "");
+        if (!label) {
+            ExpectShowsFrame(x.get(), window, 61, 150);
+        } else {
+            TemporaryFolder folder;
+            linuxtest::Rgba shown = Capture(x.get(), window);
+            linuxtest::Rgba expected = Rendered(folder, 61, 150, shown.width, shown.height);
+            ASSERT_EQ(shown.pixels.size(), expected.pixels.size());
+            int white = 0, whiteElsewhere = 0;
+            for (int y = 0; y < shown.height; ++y)
+                for (int x = 0; x < shown.width; ++x) {
+                    const std::size_t p = (static_cast<std::size_t>(y) * shown.width + x) * 4;
+                    const bool isWhite = shown.pixels[p] == 255 && shown.pixels[p + 1] == 255 &&
+                                         shown.pixels[p + 2] == 255;
+                    if (x < cornerWidth && y >= shown.height - cornerHeight) {
+                        white += isWhite;
+                        // The corner is compared no further: blanked in both.
+                        std::memset(&shown.pixels[p], 0, 4);
+                        std::memset(&expected.pixels[p], 0, 4);
+                    } else {
+                        whiteElsewhere += isWhite;
+                    }
+                }
+            EXPECT_GT(white, 20) << "no text in the lower left corner";
+            EXPECT_EQ(whiteElsewhere, 0);
+            const Comparison rest =
+                Compare(shown.pixels, expected.pixels, shown.width, shown.height);
+            EXPECT_EQ(rest.unpaired, 0) << "the frame around the label is not the renderer's";
+            EXPECT_LE(rest.differing, ToleratedPixels(shown.width, shown.height));
+        }
+        XDestroyWindow(x.get(), window);
+        XSync(x.get(), False);
+    }
+}
+
 TEST(Hack, RootWithoutAHandedOverWindowDrawsOnTheRootWindow) {
     XDisplay x;
     ASSERT_NE(x.get(), nullptr);
@@ -241,20 +369,40 @@ TEST(Hack, StopSignalEndsItAtOnceWithZero) {
     }
 }
 
-TEST(Hack, WindowDestroyedUnderItEndsWithOneAndAMessage) {
+// A daemon unblanking, or its settings app moving on to another preview, destroys the window it
+// handed over: the normal end of a screen hack, silent and at once.
+TEST(Hack, WindowDestroyedByItsOwnerEndsItWithZeroAndNothingSaid) {
     XDisplay x;
     ASSERT_NE(x.get(), nullptr);
-    for (const char* delay : {"10000", "0"}) {  // destroyed while it waits, and while it draws
-        SCOPED_TRACE(std::string("-delay ") + delay);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    } cases[] = {
+        // Five seconds between frames: only the destruction itself can end it in time.
+        {"while it waits, -window-id", {"-window-id", "{}", "-delay", "5000000"}},
+        {"while it draws, -window-id", {"-window-id", "{}", "-delay", "0"}},
+        {"while it draws, -root", {"-root", "-delay", "0", "-fps"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const Window window = MakeDaemonWindow(x.get(), 0, 0, 96, 72);
-        ChildProcess hack(Hack({"-window-id", Hex(window), "-delay", delay}));
+        std::vector<std::string> args;
+        for (const std::string& option : c.options)
+            args.push_back(option == "{}" ? Hex(window) : option);
+        ChildProcess hack(Hack(args), {{"XSCREENSAVER_WINDOW", Hex(window)}});
         ASSERT_TRUE(hack.started());
         ASSERT_TRUE(WaitForDrawing(x.get(), window, hack)) << hack.Err();
+        const auto destroyed = std::chrono::steady_clock::now();
         XDestroyWindow(x.get(), window);
         XSync(x.get(), False);
-        EXPECT_EQ(hack.Wait(10s), std::optional<int>(1));
-        const std::string err = hack.Err();
-        EXPECT_EQ(err, "vortigrid: the window " + Hex(window) + " has gone\n");
+        EXPECT_EQ(hack.Wait(10s), std::optional<int>(0));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - destroyed);
+        std::printf("ended %lld ms after the window was destroyed\n",
+                    static_cast<long long>(took.count()));
+        EXPECT_LT(took.count(), 1000);
+        // -fps prints its rate lines there; nothing else may be.
+        EXPECT_EQ(WithoutRateLines(hack.Err()), "");
     }
 }
 
@@ -383,7 +531,8 @@ TEST(Hack, BadOptionsGiveUsageAndExitTwo) {
         {"-window-id", "0x"},
         {"-window-id", "0"},
         {"-geometry", "big"},
-        {"-root", "-window-id", "0x200001"},
+        {"-geometry", "100x80", "-root"},
+        {"-window-id", "0x200001", "--geometry", "100x80"},
         {"root"},
     };
     for (const auto& args : cases) {
@@ -397,7 +546,7 @@ TEST(Hack, BadOptionsGiveUsageAndExitTwo) {
     }
     const Finished version = linuxtest::Run(Hack({"--version"}), {{"DISPLAY", std::nullopt}});
     EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.out, "vortigrid 1.1.0\n");
+    EXPECT_EQ(version.out, std::string("vortigrid ") + VORTIGRID_VERSION + "\n");
 }
 
 // Run alone on an X server started without GLX (see CMakeLists.txt).

@@ -15,9 +15,9 @@ trap 'rm -rf "$work"' EXIT
 
 screen=$(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9x]*\) pixels.*/\1/p' | head -n 1)
 echo "report: screen ${screen:-unknown} on display $DISPLAY"
-"$hack" -root -fps 2>"$work/stderr" &
+"$hack" -root -print-fps 2>"$work/stderr" &
 pid=$!
-echo "report: ran $hack -root -fps for $seconds s, sampled every $interval s"
+echo "report: ran $hack -root -print-fps for $seconds s, sampled every $interval s"
 
 frames_now() { sed -n 's/.*(\([0-9]*\) frames).*/\1/p' "$work/stderr" | tail -n 1; }
 status_field() { awk -v name="$1:" '$1 == name { print $2 }' "/proc/$pid/status"; }
