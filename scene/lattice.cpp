@@ -15,25 +15,28 @@ void SetProjection(int width, int height) {
     glLoadIdentity();
 }
 
-void PrepareScene() {
-    SetProjection(renderTarget.clientWidth, renderTarget.clientHeight);
+void PrepareDrawing(int width, int height) {
+    SetProjection(width, height);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glEnable(GL_BLEND);
     glColor4d(0, 1, 0, 0.25);
     // The camera, 10 units back; every frame brackets its own transformations, so this persists.
     glTranslated(0, 0, -10);
+}
+
+void PrepareScene() {
+    PrepareDrawing(renderTarget.clientWidth, renderTarget.clientHeight);
     StartFirstCycle();
 }
 
-void DrawFrame() {
+void DrawLattice(const double angles[3], LineColour colour) {
     glClear(GL_COLOR_BUFFER_BIT);
-    const LineColour colour = StepMotion();
     glColor4d(colour.red, colour.green, colour.blue, 0.25);
     glPushMatrix();
-    glRotated(motionSchedule.angles[0], 1, 0, 0);
-    glRotated(motionSchedule.angles[1], 0, 1, 0);
-    glRotated(motionSchedule.angles[2], 0, 0, 1);
+    glRotated(angles[0], 1, 0, 0);
+    glRotated(angles[1], 0, 1, 0);
+    glRotated(angles[2], 0, 0, 1);
     glTranslated(-10, -10, -10);
     for (int i = 0; i < 10; ++i) {
         glPushMatrix();
@@ -55,6 +58,12 @@ void DrawFrame() {
         glTranslated(2, 0, 0);
     }
     glPopMatrix();
+}
+
+void DrawFrame() {
+    // The step comes first: the frame shows the angles and colour as they are after it.
+    const LineColour colour = StepMotion();
+    DrawLattice(motionSchedule.angles, colour);
     glFlush();
     SwapBuffers(renderTarget.deviceContext);
 }

@@ -17,6 +17,12 @@ void StartLattice(std::uint32_t seed, int width, int height, NativeSurface* surf
     PrepareScene();
 }
 
+void StartSchedule(std::uint32_t seed) {
+    latticeModule = LatticeModule{};
+    SeedRandom(seed);
+    StartFirstCycle();
+}
+
 void RefitLattice(int width, int height) {
     if (width == latticeModule.width && height == latticeModule.height) return;
     latticeModule.width = width;
@@ -36,6 +42,14 @@ void DrawLatticeFrame() {
 void SkipLatticeFrames(std::uint64_t count) {
     for (std::uint64_t i = 0; i < count; ++i) StepMotion();
     latticeModule.frames += count;
+}
+
+LatticeFrame StepLatticeFrame() {
+    LatticeFrame frame;
+    frame.colour = StepMotion();
+    for (int i = 0; i < 3; ++i) frame.angles[i] = motionSchedule.angles[i];
+    ++latticeModule.frames;
+    return frame;
 }
 
 std::uint32_t SeedFromClock() {

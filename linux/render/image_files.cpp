@@ -186,13 +186,19 @@ bool GifWriter::Open(int width, int height, std::string* error) {
     return true;
 }
 
-bool GifWriter::AddFrame(const Picture& picture, int delay, std::string* error) {
+namespace {
+int AppendToString(GifFileType* gif, const GifByteType* bytes, int length) {
+    static_cast<std::string*>(gif->UserData)
+        ->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    return length;
+}
+
+// The frame's blocks written through a GIF encoder of its own that holds nothing but this frame:
+// what follows its screen descriptor, up to the trailer, is the frame as any GIF carries it.
+bool PutFrame(GifFileType* gif, const Picture& picture, int delay) {
     std::vector<GifColorType> palette;
     std::vector<GifByteType> indices;
-    if (!IndexColours(picture, &palette, &indices)) {
-        *error = "cannot reduce a frame to 256 colours";
-        return false;
-    }
+    if (!IndexColours(picture, &palette, &indices)) return false;
     // Colour maps hold a power of two entries, at least two.
     std::size_t size = 2;
     while (size < palette.size()) size *= 2;
@@ -205,15 +211,49 @@ bool GifWriter::AddFrame(const Picture& picture, int delay, std::string* error) 
     GifByteType extension[4];
     const std::size_t length = EGifGCBToExtension(&control, extension);
     bool ok = map &&
-              EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
+              EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
                   GIF_OK &&
-              EGifPutImageDesc(gif_, 0, 0, picture.width, picture.height, false, map) == GIF_OK;
+              EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, map) == GIF_OK;
     for (int y = 0; ok && y < picture.height; ++y)
-        ok = EGifPutLine(gif_, &indices[static_cast<std::size_t>(y) * picture.width],
+        ok = EGifPutLine(gif, &indices[static_cast<std::size_t>(y) * picture.width],
                          picture.width) == GIF_OK;
     GifFreeMapObject(map);
-    if (!ok) *error = GifFailure("cannot write the GIF", gif_->Error);
     return ok;
+}
+}  // namespace
+
+bool EncodeGifFrame(const Picture& picture, int delay, std::string* bytes, std::string* error) {
+    std::string buffer;
+    int code = 0;
+    GifFileType* gif = EGifOpen(&buffer, AppendToString, &code);
+    if (!gif) {
+        *error = GifFailure("cannot encode a GIF frame", code);
+        return false;
+    }
+    EGifSetGifVersion(gif, true);
+    bool ok = EGifPutScreenDesc(gif, picture.width, picture.height, 8, 0, nullptr) == GIF_OK;
+    const std::size_t start = buffer.size();
+    ok = ok && PutFrame(gif, picture, delay);
+    const std::size_t end = buffer.size();
+    if (!ok)
+        *error = gif->Error ? GifFailure("cannot encode a GIF frame", gif->Error)
+                            : "cannot reduce a frame to 256 colours";
+    EGifCloseFile(gif, nullptr);
+    if (ok) bytes->assign(buffer, start, end - start);
+    return ok;
+}
+
+bool GifWriter::AddFrame(const Picture& picture, int delay, std::string* error) {
+    std::string bytes;
+    return EncodeGifFrame(picture, delay, &bytes, error) && AddEncodedFrame(bytes, error);
+}
+
+bool GifWriter::AddEncodedFrame(const std::string& bytes, std::string* error) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_.file()) != bytes.size()) {
+        *error = "cannot write " + file_.path() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool GifWriter::Finish(std::string* error) {
