@@ -166,6 +166,13 @@ TEST(Render, BadArgumentsGiveUsageAndExitTwo) {
         {"--cycles", "3", "-o", "x.png"},
         {"-o"},
         {"--bogus"},
+        {"--frames", "1:5", "--jobs", "0", "-o", "x.gif"},
+        {"--frames", "1:5", "--jobs", "65", "-o", "x.gif"},
+        {"--frames", "1:5", "--jobs", "-2", "-o", "x.gif"},
+        {"--frames", "1:5", "--jobs", "4x", "-o", "x.gif"},
+        {"--frames", "1:5", "--jobs"},
+        {"--frame", "5", "--jobs", "2", "-o", "x.png"},
+        {"--schedule", "--jobs", "2"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -175,7 +182,13 @@ TEST(Render, BadArgumentsGiveUsageAndExitTwo) {
         EXPECT_EQ(done.code, 2);
         EXPECT_NE(done.err.find("usage: vortigrid-render"), std::string::npos) << done.err;
         EXPECT_EQ(done.out, "");
+        // One line says what is wrong; the usage follows it.
+        if (!args.empty()) EXPECT_EQ(done.err.rfind("vortigrid-render: ", 0), 0u) << done.err;
     }
+    const Finished help = Render({"--help"});
+    EXPECT_EQ(help.code, 0);
+    for (const char* option : {"--jobs N", "--quiet"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const Finished version = Render({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, "vortigrid-render 1.0.0\n");
