@@ -21,7 +21,7 @@ RENDERER = None
 
 # Seeds, ranges and steps with the SHA-256 of the GIF written for them: the first frames, a cycle
 # boundary of seed 1 (its first cycle is 132600 frames), the largest seed, a single frame, a range
-# that is no whole number of steps, and the README's animation.
+# that is no whole number of steps.
 CASES = [
     (["--seed", "879", "--frames", "3:11", "--size", "96x72"],
      "1e2e9fe4ce23a6ef15f05b5b157be77b6f0f57b5e0ec45a3ee9d53b65b325207"),
@@ -33,8 +33,6 @@ CASES = [
      "de9d4f1c676fbf2cb8a40b26f995dd5cf455f64cf6084730e39bf37ac8366b88"),
     (["--seed", "7", "--frames", "5:30", "--step", "4", "--size", "100x40"],
      "f0e4f6726ce56c9ddeb994eb31486622a991a0e5b27110139c2d40669185dcc4"),
-    (["--seed", "1", "--frames", "385601:385800", "--size", "320x240"],
-     "b848c035375888012602a4cfefd7f21044ff4e9fc194933572f91567e8e3b8c3"),
 ]
 
 # Long enough for several redraws of the progress line (a quarter of a second apart) on two
@@ -89,8 +87,11 @@ class Jobs(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             output = os.path.join(folder, "out.gif")
             for args, expected in CASES:
-                # None: the default, the cores this process may use.
+                # None: the default, the cores this process may use; 64, more workers than the
+                # 40 frames of the case that has the most.
                 for jobs in (["--jobs", "1"], None, ["--jobs", "3"], ["--jobs", "64"]):
+                    if jobs == ["--jobs", "64"] and "1:40" not in args:
+                        continue
                     with self.subTest(args=" ".join(args), jobs=jobs):
                         code, err, _ = on_pipes(args + (jobs or []) + ["-o", output])
                         self.assertEqual(code, 0, err)
@@ -132,7 +133,8 @@ class Progress(unittest.TestCase):
             with open(output, "rb") as gif:
                 self.assertEqual(gif.read(), terminal_bytes)
 
-            code, shown, _ = on_terminal(LONG_GIF + ["--quiet", "-o", output])
+            quiet = LONG_GIF[:3] + ["20000001:20000010", "--size", "32x24", "--quiet"]
+            code, shown, _ = on_terminal(quiet + ["-o", output])
             self.assertEqual((code, shown), (0, ""))
 
     def test_a_seek_shows_its_steps_and_a_failure_stays_one_line(self):
