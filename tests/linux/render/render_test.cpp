@@ -132,6 +132,7 @@ TEST(Render, OutputThatCannotBeWrittenFailsAndLeavesNothing) {
         {folder / "taken", {"--frame", "3"}},
         {folder / "taken", {"--frames", "1:5"}},
         {folder / "missing/frame.png", {"--frame", "3"}},
+        {folder / "missing/animation.gif", {"--frames", "1:5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output + " " + c.mode[0]);
