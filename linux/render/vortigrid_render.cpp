@@ -9,8 +9,11 @@
 //                       to FrameWorkers (N threads, an offscreen context each, drawing and
 //                       encoding), their GIF frames taken back in order into a GifWriter
 //   A ProgressLine on standard error shows the steps and frames when it is a terminal.
+//   SIGINT, SIGTERM and SIGHUP stop the run at its next look (CatchStops): the partial file is
+//   removed, the progress line cleared, and the signal raised again.
 //   Files are written beside their name and renamed into place: a failure leaves none (exit 1).
 #include <algorithm>
+#include <csignal>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -169,15 +172,35 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// A long render is ended from outside (Ctrl-C, a kill, the terminal closed) more often than a
+// short one: the signal is only noted, and the run stops at its next look, so that what it
+// leaves is what a failure leaves. A signal the program was started ignoring stays ignored.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void NoteStop(int signal) { stopSignal = signal; }
+
+void CatchStops() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous = {};
+        if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+        struct sigaction action = {};
+        action.sa_handler = NoteStop;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 // The schedule stepped, nothing drawn, until the next step is frame's own; the progress line
-// counts the steps of a long way there.
-void StepUpTo(std::uint64_t frame, ProgressLine* progress) {
+// counts the steps of a long way there. False when a stop signal came first.
+bool StepUpTo(std::uint64_t frame, ProgressLine* progress) {
     const std::uint64_t from = latticeModule.frames, to = frame - 1;
-    const std::uint64_t kChunk = 1 << 16;  // a few milliseconds of steps between looks at the clock
+    const std::uint64_t kChunk = 1 << 16;  // a few milliseconds of steps between looks
     while (latticeModule.frames < to) {
+        if (stopSignal) return false;
         SkipLatticeFrames(std::min(kChunk, to - latticeModule.frames));
         progress->ShowSteps(latticeModule.frames - from, to - from);
     }
+    return true;
 }
 
 int RenderPng(const RenderOptions& o, std::uint32_t seed) {
@@ -186,7 +209,7 @@ int RenderPng(const RenderOptions& o, std::uint32_t seed) {
     if (!context.current()) return Fail("no offscreen OpenGL context (Mesa's OSMesa)");
     StartLattice(seed, o.width, o.height, nullptr);
     // Frame K costs K schedule steps and one drawing: K - 1 steps, then the frame's own.
-    StepUpTo(o.frame, &progress);
+    if (!StepUpTo(o.frame, &progress)) return 1;
     DrawLatticeFrame();
     progress.Clear();
     std::string error;
@@ -206,7 +229,7 @@ int RenderGif(const RenderOptions& o, std::uint32_t seed) {
     std::string error;
     GifWriter gif(o.output);
     if (!gif.Open(o.width, o.height, &error)) return fail(error);
-    StepUpTo(o.first, &progress);
+    if (!StepUpTo(o.first, &progress)) return 1;
     const std::uint64_t jobs = o.jobsGiven ? o.jobs : static_cast<std::uint64_t>(DefaultJobs());
     FrameWorkers workers(static_cast<int>(std::min(jobs, count)), o.width, o.height,
                          static_cast<int>(o.step));
@@ -214,6 +237,7 @@ int RenderGif(const RenderOptions& o, std::uint32_t seed) {
     std::uint64_t given = 0, written = 0;
     std::uint64_t next = o.first;  // the frame given next
     while (written < count) {
+        if (stopSignal) return 1;
         // The schedule is stepped here, in order, once; the workers only draw what it gives.
         for (; given < count && workers.Room(); ++given) {
             SkipLatticeFrames(next - 1 - latticeModule.frames);
@@ -247,5 +271,11 @@ int main(int argc, char** argv) {
         PrintSchedule(seed, options.cycles);
         return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the schedule");
     }
-    return options.framesGiven ? RenderGif(options, seed) : RenderPng(options, seed);
+    CatchStops();
+    const int status = options.framesGiven ? RenderGif(options, seed) : RenderPng(options, seed);
+    if (stopSignal) {
+        std::signal(stopSignal, SIG_DFL);
+        std::raise(stopSignal);
+    }
+    return status;
 }

@@ -11,6 +11,7 @@ import os
 import pty
 import re
 import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -154,6 +155,25 @@ class Progress(unittest.TestCase):
                              r"^vortigrid-render: cannot write \S*taken: Is a directory *$")
             self.assertEqual(shown.count("\n"), 1, repr(shown))
             self.assertEqual(sorted(os.listdir(folder)), ["far.png", "taken"])
+
+
+class Stop(unittest.TestCase):
+    def test_a_stopped_gif_leaves_no_file_and_ends_by_its_signal(self):
+        for stop in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=stop.name), tempfile.TemporaryDirectory() as folder:
+                child = subprocess.Popen(
+                    [RENDERER] + LONG_GIF + ["-o", os.path.join(folder, "long.gif")],
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                # The partial GIF beside its final name shows that the run is under way.
+                end = time.monotonic() + 30
+                while not os.listdir(folder) and time.monotonic() < end:
+                    time.sleep(0.01)
+                self.assertEqual(len(os.listdir(folder)), 1)
+                child.send_signal(stop)
+                _, err = child.communicate(timeout=30)
+                self.assertEqual(child.returncode, -stop, err)
+                self.assertEqual(err, b"")
+                self.assertEqual(os.listdir(folder), [])
 
 
 if __name__ == "__main__":
