@@ -8,21 +8,18 @@
 #include "scene/lattice.h"
 
 Picture ReadPicture(const OffscreenContext& context) {
-    const std::vector<std::uint8_t> rgba = context.ReadPixels();
     Picture picture;
     picture.width = context.width();
     picture.height = context.height();
-    picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
-    for (int y = 0; y < picture.height; ++y) {
-        const std::uint8_t* from =
-            &rgba[static_cast<std::size_t>(picture.height - 1 - y) * picture.width * 4];
-        std::uint8_t* to = &picture.rgb[static_cast<std::size_t>(y) * picture.width * 3];
-        for (int x = 0; x < picture.width; ++x) {
-            to[3 * x] = from[4 * x];
-            to[3 * x + 1] = from[4 * x + 1];
-            to[3 * x + 2] = from[4 * x + 2];
-        }
-    }
+    const std::size_t row = static_cast<std::size_t>(picture.width) * 3;
+    picture.rgb.resize(row * picture.height);
+    // Read as RGB straight into the picture (no second copy of the frame per worker), then the
+    // rows turned top down.
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, picture.width, picture.height, GL_RGB, GL_UNSIGNED_BYTE, picture.rgb.data());
+    for (int y = 0; y < picture.height / 2; ++y)
+        std::swap_ranges(picture.rgb.begin() + y * row, picture.rgb.begin() + (y + 1) * row,
+                         picture.rgb.end() - (y + 1) * row);
     return picture;
 }
 

@@ -123,22 +123,50 @@ std::string GifFailure(const std::string& what, int code) {
 bool IndexColours(const Picture& picture, std::vector<GifColorType>* palette,
                   std::vector<GifByteType>* indices) {
     const std::size_t count = static_cast<std::size_t>(picture.width) * picture.height;
-    std::vector<std::uint32_t> packed(count);
-    for (std::size_t p = 0; p < count; ++p)
-        packed[p] = picture.rgb[3 * p] << 16 | picture.rgb[3 * p + 1] << 8 | picture.rgb[3 * p + 2];
-    std::vector<std::uint32_t> colours = packed;
-    std::sort(colours.begin(), colours.end());
-    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    const std::uint8_t* rgb = picture.rgb.data();
+    auto colourAt = [rgb](std::size_t p) -> std::uint32_t {
+        return rgb[3 * p] << 16 | rgb[3 * p + 1] << 8 | rgb[3 * p + 2];
+    };
+    // The distinct colours, in a small open-addressed table (at most 257 of its 1024 entries are
+    // ever filled); runs of one colour, black above all, are looked up once.
+    const std::uint32_t kEmpty = 0xFFFFFFFFu;  // no 24-bit colour
+    std::uint32_t keys[1024];
+    std::uint8_t ranks[1024];
+    std::fill(std::begin(keys), std::end(keys), kEmpty);
+    auto slotOf = [&keys, kEmpty](std::uint32_t colour) {
+        std::size_t slot = (colour * 2654435761u) >> 22;
+        while (keys[slot] != colour && keys[slot] != kEmpty) slot = (slot + 1) & 1023;
+        return slot;
+    };
+    std::vector<std::uint32_t> colours;
+    std::uint32_t previous = kEmpty;
+    for (std::size_t p = 0; p < count && colours.size() <= 256; ++p) {
+        const std::uint32_t colour = colourAt(p);
+        if (colour == previous) continue;
+        previous = colour;
+        const std::size_t slot = slotOf(colour);
+        if (keys[slot] == kEmpty) {
+            keys[slot] = colour;
+            colours.push_back(colour);
+        }
+    }
     indices->resize(count);
     if (colours.size() <= 256) {
+        std::sort(colours.begin(), colours.end());
         palette->resize(colours.size());
-        for (std::size_t c = 0; c < colours.size(); ++c)
+        for (std::size_t c = 0; c < colours.size(); ++c) {
             (*palette)[c] = {static_cast<GifByteType>(colours[c] >> 16),
                              static_cast<GifByteType>(colours[c] >> 8),
                              static_cast<GifByteType>(colours[c])};
-        for (std::size_t p = 0; p < count; ++p)
-            (*indices)[p] = static_cast<GifByteType>(
-                std::lower_bound(colours.begin(), colours.end(), packed[p]) - colours.begin());
+            ranks[slotOf(colours[c])] = static_cast<std::uint8_t>(c);
+        }
+        previous = kEmpty;
+        GifByteType index = 0;
+        for (std::size_t p = 0; p < count; ++p) {
+            const std::uint32_t colour = colourAt(p);
+            if (colour != previous) index = ranks[slotOf(previous = colour)];
+            (*indices)[p] = index;
+        }
         return true;
     }
     std::vector<GifByteType> red(count), green(count), blue(count);
