@@ -4,7 +4,7 @@
 // frame), as the saver window's does, and the smallest message loop that dispatches the ticks.
 // Whatever vortigrid.scr costs beyond this program is the host's.
 // It never ends by itself: scripts/bench ends it after reading its figures.
-#include "scene/render_context.h"
+#include "win32/render_context.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "scene/lattice.h"
-#include "scene/motion.h"
-#include "scene/render_target.h"
+#include "gl/lattice.h"
+#include "core/motion.h"
+#include "core/surface.h"
 
 namespace {
 
@@ -20,6 +20,10 @@ constexpr int kHeight = 1080;
 // From this seed the first cycle draws periods 925, 975 and 1000 for x, y and z: the longest
 // search, 1560 multiples of the x period up to 1,443,000 frames. Checked in main.
 constexpr std::uint32_t kLongestSearchSeed = 20494791;
+
+// Mesa's offscreen buffer has no second buffer: presenting finishes the frame.
+void Finish(DrawingSurface&) { glFinish(); }
+DrawingSurface surface = {kWidth, kHeight, Finish};
 
 void StartFirstCycle(std::uint32_t seed) {
     SeedRandom(seed);
@@ -56,7 +60,7 @@ BENCHMARK(BM_StartCycleLongestSearch);
 
 void BM_DrawFrame(benchmark::State& state) {
     StartFirstCycle(1);
-    for (auto _ : state) DrawFrame();
+    for (auto _ : state) DrawFrame(surface);
 }
 BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -65,7 +69,7 @@ void BM_FloorFrame(benchmark::State& state) {
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
         glFlush();
-        SwapBuffers(renderTarget.deviceContext);
+        PresentFrame(surface);
     }
 }
 BENCHMARK(BM_FloorFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -102,10 +106,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scene_bench: no offscreen Mesa context\n");
         return 1;
     }
-    renderTarget.clientWidth = kWidth;
-    renderTarget.clientHeight = kHeight;
-    PrepareScene();
-    DrawFrame();
+    PrepareScene(surface);
+    DrawFrame(surface);
     if (!FrameDrawsLines(pixels)) {
         std::fprintf(stderr, "scene_bench: DrawFrame left the offscreen buffer black\n");
         return 1;

@@ -11,4 +11,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # Every executable runs under Wine: CMakeLists.txt sets CMAKE_CROSSCOMPILING_EMULATOR to the
-# build tree's wine-run, made from cmake/wine-run.in with the tree's own prefix.
+# build tree's wine-run, made from scripts/lib/wine-run.in with the tree's own prefix.

@@ -1,15 +1,17 @@
+# shellcheck shell=bash
 # deb_test.sh: the Debian package as dpkg and a user meet it: its fields, its files unpacked into
 # a scratch root, the hack run from there into a window handed over by -window-id (one the test
 # makes on its own 320 x 240 X server), the renderer run from there, and lintian's verdict.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 info=$(dpkg-deb --info "$deb")
-field() { dpkg-deb --field "$deb" "$1"; }
-expect_eq "Package" vortigrid "$(field Package)"
-expect_eq "Version" "$version" "$(field Version)"
-expect_eq "Architecture" amd64 "$(field Architecture)"
-check "Maintainer is a name and an address ($(field Maintainer))" \
-  grep -qE '^[^<]+ <[^@> ]+@[^> ]+>$' <<<"$(field Maintainer)"
-check "Depends names the C library ($(field Depends))" grep -q 'libc6' <<<"$(field Depends)"
+control_field() { dpkg-deb --field "$deb" "$1"; }
+expect_eq "Package" vortigrid "$(control_field Package)"
+expect_eq "Version" "$version" "$(control_field Version)"
+expect_eq "Architecture" amd64 "$(control_field Architecture)"
+check "Maintainer is a name and an address ($(control_field Maintainer))" \
+  grep -qE '^[^<]+ <[^@> ]+@[^> ]+>$' <<<"$(control_field Maintainer)"
+check "Depends names the C library ($(control_field Depends))" grep -q 'libc6' <<<"$(control_field Depends)"
 check "Description has a summary and a long text" test "$(grep -c '^  ' <<<"$info")" -ge 2
 
 unpacked="$scratch/deb-root"
@@ -28,7 +30,7 @@ for page in man6/vortigrid.6.gz man1/vortigrid-render.1.gz; do
 done
 
 # A window of the test's own, as a daemon would hand one over; its id comes once it is mapped.
-"$source/build/native/tests/linux/support/test_window" 240x180 >"$scratch/deb-window" &
+"$source/build/native/tests/x11/support/test_window" 240x180 >"$scratch/deb-window" &
 window_pid=$!
 for _ in $(seq 100); do [ -s "$scratch/deb-window" ] && break; sleep 0.05; done
 window=$(cat "$scratch/deb-window")

@@ -1,9 +1,11 @@
+# shellcheck shell=bash
 # dist_files_test.sh: the downloads as a user finds them: named after the one version, with sums
 # that match, and a zip holding the listed files, the very ones the tests ran, and nothing else.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 expect_eq "the files in dist/" \
   "SHA256SUMS vortigrid-$version-setup.exe vortigrid-$version-windows.zip vortigrid_${version}_amd64.deb" \
-  "$(cd "$dist" && ls | sort | tr '\n' ' ' | sed 's/ $//')"
+  "$(cd "$dist" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ' | sed 's/ $//')"
 check "SHA256SUMS matches every file" bash -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
 expect_eq "SHA256SUMS covers the three downloads" 3 "$(wc -l <"$dist/SHA256SUMS")"
 

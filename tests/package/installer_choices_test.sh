@@ -1,5 +1,7 @@
+# shellcheck shell=bash
 # installer_choices_test.sh: whose choice the current screen saver is, through installs and
 # uninstalls (64-bit Windows; the setting is the same on both kinds).
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 use_prefix win64
 installed='C:\windows\system32\vortigrid.scr'
@@ -21,6 +23,7 @@ for case in "${cases[@]}"; do
   set_saver "$before"
   for options in $installs; do
     [ "$options" = - ] && options=
+    # shellcheck disable=SC2086 # a case's options are words
     install $options
   done
   [ "$installs" = - ] && expect_eq "$name: the setting is untouched" "$before" "$(current_saver)"

@@ -1,6 +1,8 @@
+# shellcheck shell=bash
 # installer_test.sh win64|win32: the installer's whole life on one kind of Windows, silent, as an
 # administrator would run it: install making Vortigrid the current screen saver, the entry among
 # the installed programs, the saver run from the setting, and the uninstall that takes it all back.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 arch=$1
 use_prefix "$arch"
@@ -10,7 +12,7 @@ installed='C:\windows\system32\vortigrid.scr'
 previous='C:\windows\system32\ssmarque.scr'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vortigrid'
 files() { # every file and folder of the prefix's drive but the temporary ones
-  (cd "$drive" && find . -path ./users/*/Temp -prune -o -print | sort)
+  (cd "$drive" && find . -path './users/*/Temp' -prune -o -print | sort)
 }
 
 set_saver "$previous"

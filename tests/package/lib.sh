@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the package tests: checks that say what they expected, the release files, and
 # scratch Wine prefixes. Each test sources it, makes its checks and ends with `finish`.
 set -euo pipefail
@@ -6,8 +7,11 @@ dist=$VORTIGRID_DIST
 scratch=$VORTIGRID_SCRATCH
 mkdir -p "$scratch"
 version=$(cat "$source/build/native/vortigrid-version")
+# The names of the release files, for the tests that source this.
+# shellcheck disable=SC2034
 zip="$dist/vortigrid-$version-windows.zip"
 setup="$dist/vortigrid-$version-setup.exe"
+# shellcheck disable=SC2034
 deb="$dist/vortigrid_${version}_amd64.deb"
 failures=0
 
@@ -40,6 +44,7 @@ use_prefix() {
   # system32 in syswow64, as any 32-bit program would: 64-bit Windows starts its screen saver
   # from a 64-bit program, so the 64-bit loader does here. The installed-programs entry of 64-bit
   # Windows is in the registry's 64-bit view.
+  # shellcheck disable=SC2034 # native_wine is for the tests that source this
   if [ "$1" = win32 ]; then
     export WINEARCH=win32
     native_wine=wine native_view=
@@ -50,7 +55,7 @@ use_prefix() {
   if [ -d "$WINEPREFIX" ] && grep -qil vortigrid "$WINEPREFIX"/*.reg 2>/dev/null; then
     rm -rf "$WINEPREFIX"
   fi
-  "$source/cmake/wine-prefix" "$WINEPREFIX"
+  "$source/scripts/wine-prefix" "$WINEPREFIX"
   trap 'wineserver -k 2>/dev/null || true' EXIT
 }
 
@@ -60,7 +65,7 @@ settle() { wineserver -w; }
 
 # reg_value KEY NAME: prints the value's data (in the native view); fails when there is none.
 reg_value() {
-  wine reg query "$1" /v "$2" $native_view 2>/dev/null | tr -d '\r' |
+  wine reg query "$1" /v "$2" ${native_view:+"$native_view"} 2>/dev/null | tr -d '\r' |
     awk -F '    ' -v name="$2" '$2 == name { print $4; found = 1 } END { exit !found }'
 }
 set_saver() { # set_saver PATH|"": the user's current screen saver, or none

@@ -1,5 +1,7 @@
+# shellcheck shell=bash
 # reproducible_test.sh: the commit packaged twice, from two clones in folders of different names
 # and depths, gives the same bytes in every file.
+# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 work="$scratch/reproducible"
 rm -rf "$work"
@@ -26,6 +28,6 @@ for tree in win64 win32; do
   check "build/$tree/vortigrid.scr holds no path of its folder" \
     test -z "$(strings "${clones[1]}/build/$tree/vortigrid.scr" | grep -F "$work")"
 done
-expect_eq "files compared" 4 "$(cd "${clones[0]}/dist" && ls | wc -l)"
+expect_eq "files compared" 4 "$(find "${clones[0]}/dist" -mindepth 1 -maxdepth 1 | wc -l)"
 rm -rf "$work"
 finish

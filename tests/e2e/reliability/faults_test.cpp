@@ -8,8 +8,8 @@
 // read in docs/reliability.md are printed as "report:" lines.
 #include <gtest/gtest.h>
 
-#include "host/host_state.h"
-#include "host/password.h"
+#include "win32/host_state.h"
+#include "win32/password.h"
 #include "reliability.h"
 #include "win9x.h"
 

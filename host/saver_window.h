@@ -1,6 +1,0 @@
-// The saver window, full screen over the virtual desktop or as a preview child, and its loop.
-#pragma once
-
-#include "scene/platform.h"
-
-int RunSaver(HWND parent);

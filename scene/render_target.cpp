@@ -1,3 +1,0 @@
-#include "scene/render_target.h"
-
-RenderTarget renderTarget;
