@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -53,7 +54,7 @@ void ProgressLine::ShowFrames(std::uint64_t done, std::uint64_t all) {
     if (done > 0 && elapsed.count() > 0) {
         const double rate = done / elapsed.count();
         std::snprintf(text + length, sizeof text - length, ", %.1f frames a second, %s left", rate,
-                      Duration((all - done) / rate).c_str());
+                      Duration(std::ceil((all - done) / rate)).c_str());
     }
     Draw(text);
 }
