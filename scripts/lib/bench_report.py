@@ -347,10 +347,13 @@ def gif_results(logs, s):
         "the default (one worker for each core the process may use, at most 16), run alternately,",
         f"{s['gif_repetitions']} runs of each; frames a second are the GIF's frames over the run's wall",
         "time, medians; the ratio is the median of the alternated pairs' ratios, beside their range.",
+        "Cores busy: the default's CPU seconds (every thread) per second of its run, which says how",
+        "much of the cores the machine's other work left it.",
         "",
         "| cores (how many) | GIF frames | `--jobs 1`: frames a second | default: workers, frames a second "
-        "| default / `--jobs 1` | pairs range | target | | peak memory, `--jobs 1` | peak memory, default |",
-        "| --- | ---: | ---: | ---: | ---: | ---: | --- | --- | ---: | ---: |",
+        "| default / `--jobs 1` | pairs range | target | | default: cores busy "
+        "| peak memory, `--jobs 1` | peak memory, default |",
+        "| --- | ---: | ---: | ---: | ---: | ---: | --- | --- | ---: | ---: | ---: |",
     ]
     cpu_sets = []
     for _, fields, _ in runs:
@@ -373,13 +376,15 @@ def gif_results(logs, s):
             ratios = [fps(b) / fps(a) for a, b in zip(one, default)]
             ratio = median(ratios)
             workers = default[0]["workers"]
-            # The targets: five times one worker on 8 cores or more; on fewer, no slower.
-            floor = 5 if int(default[0]["cores"]) >= 8 else 1
+            # The targets: five times one worker on 8 cores or more; on fewer, no slower, within the
+            # 2 % the other speed targets allow.
+            floor = 5 if int(default[0]["cores"]) >= 8 else 0.98
+            busy = median([float(f["cpu_ms"]) / (float(f["us"]) / 1000) for f in default])
             lines.append(
                 f"| {cpus} ({default[0]['cores']}) | {frames} | {median([fps(f) for f in one]):.1f}"
                 f" | {workers}: {median([fps(f) for f in default]):.1f} | {ratio:.2f}"
-                f" | {spread(ratios)} | at least {floor} | {verdict(ratio >= floor)}"
-                f" | {peak(one):.0f} MiB | {peak(default):.0f} MiB |")
+                f" | {spread(ratios)} | at least {floor:g} | {verdict(ratio >= floor)}"
+                f" | {busy:.2f} | {peak(one):.0f} MiB | {peak(default):.0f} MiB |")
     return lines
 
 
