@@ -4,6 +4,7 @@
 // frame), as the saver window's does, and the smallest message loop that dispatches the ticks.
 // Whatever vortigrid.scr costs beyond this program is the host's.
 // It never ends by itself: scripts/bench ends it after reading its figures.
+#include "win32/double_precision.h"
 #include "win32/render_context.h"
 
 namespace {
@@ -25,6 +26,7 @@ LRESULT CALLBACK FloorWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    UseDoublePrecision();  // as the program does: the same arithmetic
     WNDCLASSA windowClass = {};
     windowClass.style = CS_OWNDC;  // the render context keeps the window's device context
     windowClass.lpfnWndProc = FloorWindowProc;

@@ -1,5 +1,6 @@
 #include "win32/frame_proc.h"
 
+#include "win32/display_power.h"
 #include "win32/host_state.h"
 #include "win32/window_chain.h"
 
@@ -26,6 +27,11 @@ void ApplyPowerBroadcast(HWND window, WPARAM event, LPARAM data) {
     case PBT_APMRESUMEAUTOMATIC:
         // A resume after a failed suspend never left the user.
         if (!(data & PBTF_APMRESUMEFROMFAILURE)) RequestClose(window);
+        break;
+    case PBT_POWERSETTINGCHANGE:
+        // The display going off ends the saver; its being on or dimmed (which registering brings
+        // at once) does not. Any other setting ends it, as any other event does.
+        if (!DisplayStaysOn(data)) RequestClose(window);
         break;
     case PBT_APMPOWERSTATUSCHANGE: {
         const BYTE status = CurrentAcLineStatus();
@@ -101,12 +107,16 @@ LRESULT CALLBACK HostFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM 
                 hostState.savedInputContext = hostState.associateContext(window, nullptr);
         }
         GetCursorPos(&hostState.mousePoint);
-        if (!hostState.isPreview) HideCursor();
+        if (!hostState.isPreview) {
+            HideCursor();
+            RegisterDisplayNotifications(window);  // nothing draws for a dark screen
+        }
         break;
     }
     case WM_DESTROY:
         if (hostState.imeLibrary && hostState.associateContext && hostState.savedInputContext)
             hostState.associateContext(window, hostState.savedInputContext);
+        UnregisterDisplayNotifications();
         PostQuitMessage(0);
         break;
     case WM_SETTEXT:

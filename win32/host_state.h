@@ -31,6 +31,12 @@ struct HostState {
     DWORD lastPasswordCheck =
         0xFFFFFFFF;  // tick count at the end of the last check; all ones: never
 
+    // The display-state notifications of a full-screen run, and how to release them; none where
+    // the platform has no such notifications.
+    HANDLE displayStateNotification = nullptr;
+    HANDLE monitorPowerNotification = nullptr;
+    BOOL(WINAPI* unregisterPowerSetting)(HANDLE notification) = nullptr;
+
     HMODULE passwordLibrary = nullptr;
     VerifyPasswordFunction verifyPassword = nullptr;  // present only while a password is in force
 };

@@ -2,9 +2,14 @@
 ; where the screen-saver settings list it, enters it among the installed programs and, when asked,
 ; makes it the current screen saver. Its uninstaller takes all of that back.
 ;
-;   makensis -DVERSION=1.0.0 -DFILES=DIR -DOUTFILE=setup.exe vortigrid.nsi
-; DIR holds x64\vortigrid.scr, x86\vortigrid.scr and LICENSE.txt. scripts/package passes the
-; CMake project version, so that the entry among the installed programs names the same one.
+;   makensis -DVERSION=1.1.0 -DFILES=DIR -DOUTFILE=setup.exe vortigrid.nsi
+; DIR holds x64\vortigrid.scr, x86\vortigrid.scr, LICENSE.txt and the wizard's pictures wizard.bmp
+; and header.bmp (from this folder, made by scripts/make-pictures). scripts/package passes the
+; CMake project version, so that the entry among the installed programs names the same one, and
+; stages every file with the commit's time, which the installer keeps: the same commit gives the
+; same installer.
+;
+; A Unicode installer, for the NT family only; the Windows 9x family takes the zip.
 ;
 ; Silent use: setup.exe /S [/CURRENT]   and   uninstall.exe /S
 ; /CURRENT makes Vortigrid the current screen saver in a silent install; the wizard asks on its
@@ -20,6 +25,7 @@ Unicode true
 !include x64.nsh
 !include FileFunc.nsh
 !include Sections.nsh
+!include WinVer.nsh
 
 !define PRODUCT "Vortigrid"
 !define PUBLISHER "The Vortigrid developers"
@@ -50,11 +56,24 @@ VIAddVersionKey "FileDescription" "${PRODUCT} screen saver setup"
 
 Var Saver  ; the installed screen saver's full path, as the settings name it
 
+; The lattice, drawn by the saver itself (scripts/make-pictures): the icon of the installer and of
+; the saver's entry, the welcome and finish pages' side picture, the other pages' header.
+; makensis works in this folder.
+!define MUI_ICON "../../win32/resources/vortigrid.ico"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${FILES}\wizard.bmp"
+!define MUI_HEADERIMAGE
+!define MUI_HEADERIMAGE_BITMAP "${FILES}\header.bmp"
+!define MUI_HEADERIMAGE_RIGHT
+
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${FILES}\LICENSE.txt"
 !define MUI_COMPONENTSPAGE_TEXT_TOP "Vortigrid goes into the system folder, where the screen saver settings list it."
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Open the screen saver settings"
+!define MUI_FINISHPAGE_RUN_FUNCTION OpenSaverSettings
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishPageShow
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -62,12 +81,19 @@ Var Saver  ; the installed screen saver's full path, as the settings name it
 
 ; A 32-bit installer on 64-bit Windows would otherwise land in the 32-bit views: SysWOW64, and
 ; the 32-bit half of the registry. The screen-saver settings of 64-bit Windows read neither.
+; The registry view is the installer's own setting and holds everywhere once set; file-system
+; redirection is the thread's, and the wizard runs its sections on a thread of its own, so every
+; piece of code that touches the system folder turns it off and on again itself (SystemFolder).
 !macro UseNativeViews
   ${If} ${RunningX64}
     SetRegView 64
-    ${DisableX64FSRedirection}
   ${EndIf}
   StrCpy $Saver "$SYSDIR\${SAVER_FILE}"
+!macroend
+!macro SystemFolder state
+  ${If} ${RunningX64}
+    ${${state}X64FSRedirection}
+  ${EndIf}
 !macroend
 
 ; IsCurrentSaver VAR: VAR := 1 when the current screen saver setting names the installed file,
@@ -86,6 +112,7 @@ Var Saver  ; the installed screen saver's full path, as the settings name it
 
 Section "Vortigrid screen saver" SecProgram
   SectionIn RO
+  !insertmacro SystemFolder Disable
   SetOutPath $SYSDIR
   ${If} ${RunningX64}
     File "/oname=${SAVER_FILE}" "${FILES}\x64\${SAVER_FILE}"
@@ -102,15 +129,18 @@ Section "Vortigrid screen saver" SecProgram
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$Saver,0"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  !insertmacro SystemFolder Enable
 SectionEnd
 
 Section "Set as screen saver" SecCurrent
+  !insertmacro SystemFolder Disable
   !insertmacro IsCurrentSaver $0
   ; Installed again over itself: the choice to keep is the one kept the first time.
   ${If} $0 == 0
@@ -123,9 +153,35 @@ Section "Set as screen saver" SecCurrent
     ${EndIf}
   ${EndIf}
   WriteRegStr HKCU "${DESKTOP_KEY}" "${CURRENT_VALUE}" $Saver
+  !insertmacro SystemFolder Enable
 SectionEnd
 
+; The finish page's offer starts ticked when Vortigrid was made the current screen saver, and
+; unticked when the user chose not to: the settings open with Vortigrid chosen.
+Function FinishPageShow
+  ${IfNot} ${SectionIsSelected} ${SecCurrent}
+    SendMessage $mui.FinishPage.Run ${BM_SETCHECK} ${BST_UNCHECKED} 0
+  ${EndIf}
+FunctionEnd
+
+; The screen saver settings with Vortigrid chosen, as Windows itself opens them for a screen
+; saver's "Install" command. It must be the system's own rundll32: on 64-bit Windows the 64-bit
+; one, which finds the file in System32 and loads the 64-bit display settings; a 32-bit one would
+; look in SysWOW64.
+Function OpenSaverSettings
+  !insertmacro SystemFolder Disable
+  ; The rest of the line is the file name, spaces and all, so it is not quoted.
+  Exec '"$SYSDIR\rundll32.exe" desk.cpl,InstallScreenSaver $Saver'
+  !insertmacro SystemFolder Enable
+FunctionEnd
+
 Function .onInit
+  ; A Unicode installer: the Windows 9x family cannot run it. Where it starts at all, it says
+  ; what to take instead rather than fail on the way.
+  ${IfNot} ${IsNT}
+    MessageBox MB_OK|MB_ICONSTOP "This installer needs Windows NT, 2000, XP or later.$\r$\n$\r$\nFor Windows 95, 98 and Me take vortigrid-${VERSION}-windows.zip and copy x86\vortigrid.scr into the Windows folder or its SYSTEM folder." /SD IDOK
+    Abort
+  ${EndIf}
   !insertmacro UseNativeViews
   ${If} ${RunningX64}
     StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT}"
@@ -155,6 +211,7 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+  !insertmacro SystemFolder Disable
   ; The user's choice is put back only if it is still Vortigrid; one made since is theirs to keep.
   !insertmacro IsCurrentSaver $0
   ${If} $0 == 1
@@ -188,4 +245,5 @@ Section "Uninstall"
   Delete /REBOOTOK "$INSTDIR\uninstall.exe"
   RMDir /REBOOTOK "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  !insertmacro SystemFolder Enable
 SectionEnd

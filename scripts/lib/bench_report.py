@@ -176,7 +176,7 @@ def file_rows(side_logs, bits):
     foreign = [dll for dll in imports if dll.lower() not in system]
     return [
         f"| vortigrid.scr ({bits}), stripped | {size} bytes ({size / 1024:.1f} KiB) "
-        f"| at most 128 KiB | {verdict(size <= 131072)} |",
+        f"| at most 64 KiB | {verdict(size <= 65536)} |",
         f"| imported DLLs ({bits}) | {' '.join(imports)} | only DLLs every Windows has "
         f"| {'met' if not foreign else '**missed** (' + ' '.join(foreign) + ')'} |",
     ]

@@ -11,12 +11,9 @@ system="$drive/windows/system32"
 installed='C:\windows\system32\vortigrid.scr'
 previous='C:\windows\system32\ssmarque.scr'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vortigrid'
-files() { # every file and folder of the prefix's drive but the temporary ones
-  (cd "$drive" && find . -path './users/*/Temp' -prune -o -print | sort)
-}
 
 set_saver "$previous"
-files >"$scratch/$arch-files-before"
+prefix_files >"$scratch/$arch-files-before"
 install /CURRENT
 
 case "$arch" in
@@ -67,7 +64,7 @@ uninstall
 # The uninstaller removes a copy of itself from the temporary folder at the next start of Windows.
 wine wineboot -r </dev/null
 settle
-files >"$scratch/$arch-files-after"
+prefix_files >"$scratch/$arch-files-after"
 expect_eq "files added or removed in the prefix" "" \
   "$(comm -3 "$scratch/$arch-files-before" "$scratch/$arch-files-after" | tr -d '\t' | tr '\n' ' ')"
 check "no key or value is left" test -z "$(grep -il vortigrid "$WINEPREFIX"/*.reg)"

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Shared by the package tests: checks that say what they expected, the release files, and
 # scratch Wine prefixes. Each test sources it, makes its checks and ends with `finish`.
+# shellcheck disable=SC2034  # what is set here is used by the tests that source it
 set -euo pipefail
 source=$VORTIGRID_SOURCE
 dist=$VORTIGRID_DIST
@@ -58,6 +59,9 @@ use_prefix() {
   "$source/scripts/wine-prefix" "$WINEPREFIX"
   trap 'wineserver -k 2>/dev/null || true' EXIT
 }
+
+# prefix_files: every file and folder of the prefix's drive but the temporary ones.
+prefix_files() { (cd "$WINEPREFIX/drive_c" && find . -path './users/*/Temp' -prune -o -print | sort); }
 
 # settle: waits until every program in the prefix has ended (an uninstaller hands over to a copy
 # of itself and returns at once), and the registry is written out.

@@ -53,13 +53,19 @@ class Schedule:
 
 CASES = {879: [1, 2, 137, 1000], 75819: [1, 2, 137, 16499, 16500, 16501, 16637]}
 
-for seed, frames in CASES.items():
-    schedule = Schedule(seed)
-    print(f"    // seed {seed}: periods {schedule.periods}, cycle {schedule.length:.0f} frames")
-    done = 0
-    for frame in frames:
-        while done < frame:
-            colour = schedule.step()
-            done += 1
-        values = ", ".join(f"{v!r}" for v in schedule.angles + colour)
-        print(f"    {{{seed}, {frame}, {{{values}}}}},")
+
+def main():
+    for seed, frames in CASES.items():
+        schedule = Schedule(seed)
+        print(f"    // seed {seed}: periods {schedule.periods}, cycle {schedule.length:.0f} frames")
+        done = 0
+        for frame in frames:
+            while done < frame:
+                colour = schedule.step()
+                done += 1
+            values = ", ".join(f"{v!r}" for v in schedule.angles + colour)
+            print(f"    {{{seed}, {frame}, {{{values}}}}},")
+
+
+if __name__ == "__main__":
+    main()

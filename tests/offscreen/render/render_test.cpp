@@ -189,7 +189,7 @@ TEST(Render, BadArgumentsGiveUsageAndExitTwo) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const Finished version = Render({"--version"});
     EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.out, "vortigrid-render 1.0.0\n");
+    EXPECT_EQ(version.out, "vortigrid-render 1.1.0\n");
 }
 
 TEST(Render, ScheduleListsTheCyclesOfTheSeed) {

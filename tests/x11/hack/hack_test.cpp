@@ -396,7 +396,7 @@ TEST(Hack, BadOptionsGiveUsageAndExitTwo) {
     }
     const Finished version = linuxtest::Run(Hack({"--version"}), {{"DISPLAY", std::nullopt}});
     EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.out, "vortigrid 1.0.0\n");
+    EXPECT_EQ(version.out, "vortigrid 1.1.0\n");
 }
 
 // Run alone on an X server started without GLX (see CMakeLists.txt).

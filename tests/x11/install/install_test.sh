@@ -9,6 +9,6 @@ status=0
 for program in libexec/xscreensaver/vortigrid bin/vortigrid-render; do
   if [ -x "$prefix/$program" ]; then echo "installed: $program"; else echo "FAILED: no $program"; status=1; fi
 done
-[ "$("$prefix/libexec/xscreensaver/vortigrid" --version)" = "vortigrid 1.0.0" ] ||
+[ "$("$prefix/libexec/xscreensaver/vortigrid" --version)" = "vortigrid 1.1.0" ] ||
   { echo "FAILED: the installed hack does not run"; status=1; }
 exit $status
