@@ -12,14 +12,18 @@ void SetProjection(int width, int height) {
     glLoadIdentity();
 }
 
-void PrepareScene(const DrawingSurface& surface) {
-    SetProjection(surface.width, surface.height);
+void PrepareDrawing(int width, int height) {
+    SetProjection(width, height);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glEnable(GL_BLEND);
     glColor4d(kFirstColour.red, kFirstColour.green, kFirstColour.blue, kLineAlpha);
     // The camera; every frame brackets its own transformations, so this persists.
     glTranslated(kCameraOffset[0], kCameraOffset[1], kCameraOffset[2]);
+}
+
+void PrepareScene(const DrawingSurface& surface) {
+    PrepareDrawing(surface.width, surface.height);
     StartFirstCycle();
 }
 

@@ -8,8 +8,10 @@
 
 // The viewport and frustum for the area; leaves the model-view matrix current and identity.
 void SetProjection(int width, int height);
-// The projection for the surface's size, the blending and line state, the camera, and the
-// schedule's first cycle.
+// The projection for an area of width x height, the blending and line state, and the camera: a
+// fresh context's state. It touches no schedule, so contexts on other threads can be prepared.
+void PrepareDrawing(int width, int height);
+// PrepareDrawing for the surface's size, and the schedule's first cycle.
 void PrepareScene(const DrawingSurface& surface);
 // Clears, takes the schedule's next step, draws the lattice, and presents on the surface.
 void DrawFrame(DrawingSurface& surface);

@@ -24,6 +24,7 @@ public:
 
     bool Open(std::string* error);
     std::FILE* file() const { return file_; }
+    const std::string& path() const { return path_; }
     bool Commit(std::string* error);
 
 private:
@@ -33,6 +34,11 @@ private:
 };
 
 bool WritePng(const std::string& path, const Picture& picture, std::string* error);
+
+// One frame of an animation encoded on its own, as an animated GIF carries it: its graphics
+// control (shown for delay centiseconds), its image descriptor with a palette of its own colours,
+// and its compressed pixels. Frames can so be encoded on several threads and written in order.
+bool EncodeGifFrame(const Picture& picture, int delay, std::string* bytes, std::string* error);
 
 // Frames are added one at a time, so that a long animation is never held in memory at once.
 class GifWriter {
@@ -46,6 +52,8 @@ public:
     bool Open(int width, int height, std::string* error);
     // One frame, shown for delay centiseconds, with a palette of its own colours.
     bool AddFrame(const Picture& picture, int delay, std::string* error);
+    // A frame EncodeGifFrame made, for an animation of the same size.
+    bool AddEncodedFrame(const std::string& bytes, std::string* error);
     bool Finish(std::string* error);
 
 private:

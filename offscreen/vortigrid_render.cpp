@@ -6,9 +6,16 @@
 //        -> --frame K:  RenderPng: an offscreen context, StartLattice on its surface (x11/
 //                       lattice_module.cpp), K - 1 steps skipped and one frame drawn (DrawFrame,
 //                       gl/lattice.cpp; presenting finishes it), read back, WritePng
-//        -> --frames A:B: RenderGif: the same to frame A, then every S-th frame drawn into a
-//                       GifWriter
+//        -> --frames A:B: RenderGif: the schedule stepped to frame A, then every S-th frame
+//                       (StepLatticeFrame, core/lattice.h's LatticeFrame) given to FrameWorkers
+//                       (N threads, an offscreen context each, drawing and encoding), their GIF
+//                       frames taken back in order into a GifWriter
+//   A ProgressLine on standard error shows the steps and frames when it is a terminal.
+//   SIGINT, SIGTERM and SIGHUP stop the run at its next look (CatchStops): the partial file is
+//   removed, the progress line cleared, and the signal raised again.
 //   Files are written beside their name and renamed into place: a failure leaves none (exit 1).
+#include <algorithm>
+#include <csignal>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -16,11 +23,13 @@
 #include <cstring>
 #include <string>
 
-#include "x11/arguments.h"
-#include "x11/lattice_module.h"
+#include "core/motion.h"
+#include "offscreen/frame_workers.h"
 #include "offscreen/image_files.h"
 #include "offscreen/offscreen_context.h"
-#include "core/motion.h"
+#include "offscreen/progress_line.h"
+#include "x11/arguments.h"
+#include "x11/lattice_module.h"
 
 namespace {
 
@@ -34,6 +43,8 @@ const char kUsage[] =
     "  --frames A:B     an animated GIF of frames A to B, every S-th, each shown S centiseconds\n"
     "  --step S         with --frames (default 2, the saver's pace: a frame every 10 ms)\n"
     "  --size WxH       the picture's size in pixels, 1 to 8192 each (default 640x480)\n"
+    "  --jobs N         draw a GIF's frames N at a time, 1 to 64 (default: the cores, at most 16)\n"
+    "  --quiet          no progress line, even on a terminal\n"
     "  -o, --output F   the file to write: PNG for a frame, GIF for --frames; written beside\n"
     "                   its name and renamed into place, so a failed run leaves none\n"
     "  --schedule       print the seed's cycles: periods, length and target colour\n"
@@ -44,6 +55,7 @@ const char kUsage[] =
 
 const int kMaxSide = 8192;
 const int kMaxStep = 65535;  // a GIF frame's delay is a 16-bit count of centiseconds
+const int kMaxJobs = 64;
 
 struct RenderOptions {
     bool seedGiven = false;
@@ -59,6 +71,9 @@ struct RenderOptions {
     bool schedule = false;
     bool cyclesGiven = false;
     std::uint64_t cycles = 10;
+    bool jobsGiven = false;
+    std::uint64_t jobs = 1;
+    bool quiet = false;
 };
 
 int Usage(const char* problem, const char* arg) {
@@ -81,7 +96,7 @@ int ParseOptions(int argc, char** argv, RenderOptions* o, bool* version) {
         const std::string name = OptionName(argv[i]);
         const bool takesValue = name == "seed" || name == "frame" || name == "frames" ||
                                 name == "step" || name == "size" || name == "o" ||
-                                name == "output" || name == "cycles";
+                                name == "output" || name == "cycles" || name == "jobs";
         if (takesValue && i + 1 >= argc) return Usage("missing value after", argv[i]);
         const char* value = takesValue ? argv[++i] : nullptr;
         if (name == "seed") {
@@ -110,6 +125,12 @@ int ParseOptions(int argc, char** argv, RenderOptions* o, bool* version) {
             if (!ParseNumber(value, 1000000, &o->cycles) || o->cycles == 0)
                 return Usage("not a number of cycles (1 to 1000000)", value);
             o->cyclesGiven = true;
+        } else if (name == "jobs") {
+            if (!ParseNumber(value, kMaxJobs, &o->jobs) || o->jobs == 0)
+                return Usage("not a number of jobs (1 to 64)", value);
+            o->jobsGiven = true;
+        } else if (name == "quiet") {
+            o->quiet = true;
         } else if (name == "schedule") {
             o->schedule = true;
         } else if (name == "version") {
@@ -123,13 +144,14 @@ int ParseOptions(int argc, char** argv, RenderOptions* o, bool* version) {
     }
     if (*version) return 0;
     if (o->schedule) {
-        if (o->frameGiven || o->framesGiven || o->stepGiven || o->output)
+        if (o->frameGiven || o->framesGiven || o->stepGiven || o->jobsGiven || o->output)
             return Usage("--schedule draws nothing; it takes only", "--seed and --cycles");
         return 0;
     }
     if (o->cyclesGiven) return Usage("--cycles belongs to", "--schedule");
     if (o->frameGiven && o->framesGiven) return Usage("choose one of", "--frame, --frames");
     if (o->stepGiven && !o->framesGiven) return Usage("--step belongs to", "--frames");
+    if (o->jobsGiven && !o->framesGiven) return Usage("--jobs belongs to", "--frames");
     if (!o->output) return Usage("no output file", "-o FILE");
     return 0;
 }
@@ -153,55 +175,90 @@ void PrintSchedule(std::uint32_t seed, std::uint64_t cycles) {
     }
 }
 
-// What the offscreen surface holds, as a picture: rows top down, alpha dropped.
-Picture ReadPicture(const OffscreenContext& context) {
-    const std::vector<std::uint8_t> rgba = context.ReadPixels();
-    Picture picture;
-    picture.width = context.width();
-    picture.height = context.height();
-    picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
-    for (int y = 0; y < picture.height; ++y) {
-        const std::uint8_t* from =
-            &rgba[static_cast<std::size_t>(picture.height - 1 - y) * picture.width * 4];
-        std::uint8_t* to = &picture.rgb[static_cast<std::size_t>(y) * picture.width * 3];
-        for (int x = 0; x < picture.width; ++x) {
-            to[3 * x] = from[4 * x];
-            to[3 * x + 1] = from[4 * x + 1];
-            to[3 * x + 2] = from[4 * x + 2];
-        }
-    }
-    return picture;
-}
-
-// Frame K costs K schedule steps and one drawing: K - 1 steps, then the frame's own.
-void DrawFrameNumber(std::uint64_t frame) {
-    SkipLatticeFrames(frame - 1 - latticeModule.frames);
-    DrawLatticeFrame();
-}
-
 int Fail(const std::string& message) {
     std::fprintf(stderr, "vortigrid-render: %s\n", message.c_str());
     return 1;
 }
 
-int Render(const RenderOptions& o, std::uint32_t seed) {
+// A long render is ended from outside (Ctrl-C, a kill, the terminal closed) more often than a
+// short one: the signal is only noted, and the run stops at its next look, so that what it
+// leaves is what a failure leaves. A signal the program was started ignoring stays ignored.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void NoteStop(int signal) { stopSignal = signal; }
+
+void CatchStops() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous = {};
+        if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+        struct sigaction action = {};
+        action.sa_handler = NoteStop;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// The schedule stepped, nothing drawn, until the next step is frame's own; the progress line
+// counts the steps of a long way there. False when a stop signal came first.
+bool StepUpTo(std::uint64_t frame, ProgressLine* progress) {
+    const std::uint64_t from = latticeModule.frames, to = frame - 1;
+    const std::uint64_t kChunk = 1 << 16;  // a few milliseconds of steps between looks
+    while (latticeModule.frames < to) {
+        if (stopSignal) return false;
+        SkipLatticeFrames(std::min(kChunk, to - latticeModule.frames));
+        progress->ShowSteps(latticeModule.frames - from, to - from);
+    }
+    return true;
+}
+
+int RenderPng(const RenderOptions& o, std::uint32_t seed) {
+    ProgressLine progress(!o.quiet);
     OffscreenContext context(o.width, o.height);
     if (!context.current()) return Fail("no offscreen OpenGL context (Mesa's OSMesa)");
     StartLattice(seed, context.surface());
+    // Frame K costs K schedule steps and one drawing: K - 1 steps, then the frame's own.
+    if (!StepUpTo(o.frame, &progress)) return 1;
+    DrawLatticeFrame();
+    progress.Clear();
     std::string error;
-    if (!o.framesGiven) {
-        DrawFrameNumber(o.frame);
-        if (!WritePng(o.output, ReadPicture(context), &error)) return Fail(error);
-        return 0;
-    }
+    if (!WritePng(o.output, ReadPicture(context), &error)) return Fail(error);
+    return 0;
+}
+
+int RenderGif(const RenderOptions& o, std::uint32_t seed) {
+    ProgressLine progress(!o.quiet);
+    auto fail = [&progress](const std::string& message) {
+        progress.Clear();
+        return Fail(message);
+    };
+    // Frames A, A + S, ... up to B; the count is exact without passing B or wrapping around.
+    const std::uint64_t count = (o.last - o.first) / o.step + 1;
+    StartSchedule(seed);
+    std::string error;
     GifWriter gif(o.output);
-    if (!gif.Open(o.width, o.height, &error)) return Fail(error);
-    for (std::uint64_t frame = o.first; frame <= o.last; frame += o.step) {
-        DrawFrameNumber(frame);
-        if (!gif.AddFrame(ReadPicture(context), static_cast<int>(o.step), &error))
-            return Fail(error);
-        if (o.last - frame < o.step) break;  // the next frame would pass B (or wrap around)
+    if (!gif.Open(o.width, o.height, &error)) return fail(error);
+    if (!StepUpTo(o.first, &progress)) return 1;
+    const std::uint64_t jobs = o.jobsGiven ? o.jobs : static_cast<std::uint64_t>(DefaultJobs());
+    FrameWorkers workers(static_cast<int>(std::min(jobs, count)), o.width, o.height,
+                         static_cast<int>(o.step));
+    progress.Start();
+    std::uint64_t given = 0, written = 0;
+    std::uint64_t next = o.first;  // the frame given next
+    while (written < count) {
+        if (stopSignal) return 1;
+        // The schedule is stepped here, in order, once; the workers only draw what it gives.
+        for (; given < count && workers.Room(); ++given) {
+            SkipLatticeFrames(next - 1 - latticeModule.frames);
+            workers.Give(StepLatticeFrame());
+            if (given + 1 < count) next += o.step;
+        }
+        std::string bytes;
+        if (!workers.Take(&bytes, &error) || !gif.AddEncodedFrame(bytes, &error))
+            return fail(error);
+        ++written;
+        progress.ShowFrames(written, count);
     }
+    progress.Clear();
     if (!gif.Finish(&error)) return Fail(error);
     return 0;
 }
@@ -222,5 +279,11 @@ int main(int argc, char** argv) {
         PrintSchedule(seed, options.cycles);
         return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the schedule");
     }
-    return Render(options, seed);
+    CatchStops();
+    const int status = options.framesGiven ? RenderGif(options, seed) : RenderPng(options, seed);
+    if (stopSignal) {
+        std::signal(stopSignal, SIG_DFL);
+        std::raise(stopSignal);
+    }
+    return status;
 }

@@ -15,6 +15,12 @@ void StartLattice(std::uint32_t seed, DrawingSurface& surface) {
     PrepareScene(surface);
 }
 
+void StartSchedule(std::uint32_t seed) {
+    latticeModule = LatticeModule{};
+    SeedRandom(seed);
+    StartFirstCycle();
+}
+
 void RefitLattice(int width, int height) {
     DrawingSurface& surface = *latticeModule.surface;
     if (width == surface.width && height == surface.height) return;
@@ -35,6 +41,11 @@ void DrawLatticeFrame() {
 void SkipLatticeFrames(std::uint64_t count) {
     for (std::uint64_t i = 0; i < count; ++i) StepMotion();
     latticeModule.frames += count;
+}
+
+LatticeFrame StepLatticeFrame() {
+    ++latticeModule.frames;
+    return NextLatticeFrame();
 }
 
 std::uint32_t SeedFromClock() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/lattice.h"
 #include "core/surface.h"
 
 struct LatticeModule {
@@ -17,6 +18,9 @@ extern LatticeModule latticeModule;
 // Seeds the schedule, fits the projection to the surface and places the camera (PrepareScene).
 // The surface must outlive the module's use.
 void StartLattice(std::uint32_t seed, DrawingSurface& surface);
+// The schedule alone, seeded and in its first cycle, for frames drawn on contexts of other
+// threads (StepLatticeFrame, then DrawLattice there); no context needed.
+void StartSchedule(std::uint32_t seed);
 // A new size for the drawing area. The view stays the saver's: the camera placed at the start is
 // kept, only the viewport and projection change.
 void RefitLattice(int width, int height);
@@ -24,6 +28,8 @@ void RefitLattice(int width, int height);
 void DrawLatticeFrame();
 // Steps of the schedule with nothing drawn: the motion only depends on how many frames passed.
 void SkipLatticeFrames(std::uint64_t count);
+// One step of the schedule, nothing drawn: the frame DrawLatticeFrame would have drawn.
+LatticeFrame StepLatticeFrame();
 
 // The seed the Windows program takes from the clock: minute + second + milliseconds of UTC.
 std::uint32_t SeedFromClock();

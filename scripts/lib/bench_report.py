@@ -6,7 +6,8 @@ medians, the ratios of runs made side by side and their ranges, and the verdicts
 targets, and writes the results between the document's markers, keeping the rest of it as
 written. The run's settings come from the environment, as scripts/bench sets them:
 BENCH_SIDES, BENCH_HACK_SIDE, BENCH_LINUX_ONLY, BENCH_PAIRS, BENCH_SECONDS, BENCH_WARMUP_SECONDS,
-BENCH_START_PAIRS, BENCH_CONTROL_PAIRS, BENCH_REPETITIONS, BENCH_CPUS, BENCH_PAGE_ONLY.
+BENCH_START_PAIRS, BENCH_CONTROL_PAIRS, BENCH_REPETITIONS, BENCH_CPUS, BENCH_PAGE_ONLY,
+BENCH_GIF_REPETITIONS.
 """
 import csv
 import os
@@ -93,6 +94,7 @@ def settings():
         "control_pairs": int(env.get("BENCH_CONTROL_PAIRS", "0")),
         "repetitions": env.get("BENCH_REPETITIONS", "9"),
         "cpus": env.get("BENCH_CPUS", "0,1"),
+        "gif_repetitions": env.get("BENCH_GIF_REPETITIONS", "5"),
     }
 
 
@@ -334,6 +336,60 @@ def linux_results(logs, s, medians, beside, beside_bits, windows_source):
         f"| seeking's extra time over `--frame 1` | {seek - small:.1f} ms | |",
         f"| 999,999 `StepMotion` calls at the microbenchmark's median | {number(seek_steps, 1)} ms | |",
     ]
+    return lines + gif_results(logs, s)
+
+
+def gif_results(logs, s):
+    """The animated GIF with one worker against the default, on each set of cores measured."""
+    path = f"{logs}/gif-runs.txt"
+    runs = records(path) if os.path.exists(path) else []
+    if not runs:
+        return []
+    lines = [
+        "",
+        "vortigrid-render's animated GIF at 1920 x 1080, seed 879, every 2nd frame from frame 1,",
+        "one process per GIF (start, contexts, drawing, encoding, file written): `--jobs 1` against",
+        "the default (one worker for each core the process may use, at most 16), run alternately,",
+        f"{s['gif_repetitions']} runs of each; frames a second are the GIF's frames over the run's wall",
+        "time, medians; the ratio is the median of the alternated pairs' ratios, beside their range.",
+        "Cores busy: the default's CPU seconds (every thread) per second of its run, which says how",
+        "much of the cores the machine's other work left it.",
+        "",
+        "| cores (how many) | GIF frames | `--jobs 1`: frames a second | default: workers, frames a second "
+        "| default / `--jobs 1` | pairs range | target | | default: cores busy "
+        "| peak memory, `--jobs 1` | peak memory, default |",
+        "| --- | ---: | ---: | ---: | ---: | ---: | --- | --- | ---: | ---: | ---: |",
+    ]
+    cpu_sets = []
+    for _, fields, _ in runs:
+        if fields["cpus"] not in cpu_sets:
+            cpu_sets.append(fields["cpus"])
+    for cpus in cpu_sets:
+        for frames in sorted({int(f["frames"]) for _, f, _ in runs if f["cpus"] == cpus}):
+            case = [f for _, f, _ in runs if f["cpus"] == cpus and int(f["frames"]) == frames]
+            one = [f for f in case if f["jobs"] == "1"]
+            default = [f for f in case if f["jobs"] == "default"]
+            if not one or not default:
+                raise Failure(f"GIF runs of {frames} frames on cores {cpus} lack a side")
+
+            def fps(run):
+                return frames / (float(run["us"]) / 1e6)
+
+            def peak(side):
+                return median([float(f["peak_rss_kib"]) for f in side]) / 1024
+
+            ratios = [fps(b) / fps(a) for a, b in zip(one, default)]
+            ratio = median(ratios)
+            workers = default[0]["workers"]
+            # The targets: five times one worker on 8 cores or more; on fewer, no slower, within the
+            # 2 % the other speed targets allow.
+            floor = 5 if int(default[0]["cores"]) >= 8 else 0.98
+            busy = median([float(f["cpu_ms"]) / (float(f["us"]) / 1000) for f in default])
+            lines.append(
+                f"| {cpus} ({default[0]['cores']}) | {frames} | {median([fps(f) for f in one]):.1f}"
+                f" | {workers}: {median([fps(f) for f in default]):.1f} | {ratio:.2f}"
+                f" | {spread(ratios)} | at least {floor:g} | {verdict(ratio >= floor)}"
+                f" | {busy:.2f} | {peak(one):.0f} MiB | {peak(default):.0f} MiB |")
     return lines
 
 

@@ -129,6 +129,7 @@ TEST(Render, OutputThatCannotBeWrittenFailsAndLeavesNothing) {
         {folder / "taken", {"--frame", "3"}},
         {folder / "taken", {"--frames", "1:5"}},
         {folder / "missing/frame.png", {"--frame", "3"}},
+        {folder / "missing/animation.gif", {"--frames", "1:5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output + " " + c.mode[0]);
@@ -163,6 +164,13 @@ TEST(Render, BadArgumentsGiveUsageAndExitTwo) {
         {"--cycles", "3", "-o", "x.png"},
         {"-o"},
         {"--bogus"},
+        {"--frames", "1:5", "--jobs", "0", "-o", "x.gif"},
+        {"--frames", "1:5", "--jobs", "65", "-o", "x.gif"},
+        {"--frames", "1:5", "--jobs", "-2", "-o", "x.gif"},
+        {"--frames", "1:5", "--jobs", "4x", "-o", "x.gif"},
+        {"--frames", "1:5", "--jobs"},
+        {"--frame", "5", "--jobs", "2", "-o", "x.png"},
+        {"--schedule", "--jobs", "2"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -172,7 +180,13 @@ TEST(Render, BadArgumentsGiveUsageAndExitTwo) {
         EXPECT_EQ(done.code, 2);
         EXPECT_NE(done.err.find("usage: vortigrid-render"), std::string::npos) << done.err;
         EXPECT_EQ(done.out, "");
+        // One line says what is wrong; the usage follows it.
+        EXPECT_EQ(done.err.rfind("vortigrid-render: ", 0), 0u) << done.err;
     }
+    const Finished help = Render({"--help"});
+    EXPECT_EQ(help.code, 0);
+    for (const char* option : {"--jobs N", "--quiet"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const Finished version = Render({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, std::string("vortigrid-render ") + VORTIGRID_VERSION + "\n");

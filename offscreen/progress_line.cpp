@@ -1,0 +1,83 @@
+#include "offscreen/progress_line.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+const auto kInterval = std::chrono::milliseconds(250);
+
+std::string Duration(double seconds) {
+    const auto whole = static_cast<std::uint64_t>(seconds + 0.5);
+    char text[64];
+    if (whole < 60)
+        std::snprintf(text, sizeof text, "%" PRIu64 " s", whole);
+    else if (whole < 3600)
+        std::snprintf(text, sizeof text, "%" PRIu64 " min %" PRIu64 " s", whole / 60, whole % 60);
+    else
+        std::snprintf(text, sizeof text, "%" PRIu64 " h %" PRIu64 " min", whole / 3600,
+                      whole / 60 % 60);
+    return text;
+}
+}  // namespace
+
+// The first line comes a quarter of a second in: a short render shows none.
+ProgressLine::ProgressLine(bool wanted)
+    : shown_(wanted && isatty(STDERR_FILENO) == 1),
+      lastDrawn_(std::chrono::steady_clock::now()),
+      started_(lastDrawn_) {}
+
+bool ProgressLine::Due() const {
+    return shown_ && std::chrono::steady_clock::now() - lastDrawn_ >= kInterval;
+}
+
+void ProgressLine::ShowSteps(std::uint64_t stepped, std::uint64_t all) {
+    if (!Due()) return;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "vortigrid-render: %" PRIu64 " of %" PRIu64 " frames stepped (%d%%)", stepped,
+                  all, static_cast<int>(100.0 * stepped / all));
+    Draw(text);
+}
+
+void ProgressLine::Start() { started_ = std::chrono::steady_clock::now(); }
+
+void ProgressLine::ShowFrames(std::uint64_t done, std::uint64_t all) {
+    if (!Due()) return;
+    char text[200];
+    const int length = std::snprintf(
+        text, sizeof text, "vortigrid-render: %" PRIu64 " of %" PRIu64 " frames", done, all);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started_;
+    if (done > 0 && elapsed.count() > 0) {
+        const double rate = done / elapsed.count();
+        std::snprintf(text + length, sizeof text - length, ", %.1f frames a second, %s left", rate,
+                      Duration(std::ceil((all - done) / rate)).c_str());
+    }
+    Draw(text);
+}
+
+void ProgressLine::Draw(std::string text) {
+    // A line longer than the terminal would wrap, and the carriage return would then redraw
+    // only its last row.
+    winsize size = {};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
+        text.size() >= size.ws_col)
+        text.resize(size.ws_col - 1u);
+    const std::size_t length = text.size();
+    // Spaces over what is left of a longer line before: no terminal escapes needed.
+    if (length < drawnLength_) text.append(drawnLength_ - length, ' ');
+    std::fprintf(stderr, "\r%s", text.c_str());
+    std::fflush(stderr);
+    drawnLength_ = length;
+    lastDrawn_ = std::chrono::steady_clock::now();
+}
+
+void ProgressLine::Clear() {
+    if (!shown_ || drawnLength_ == 0) return;
+    std::fprintf(stderr, "\r%s\r", std::string(drawnLength_, ' ').c_str());
+    std::fflush(stderr);
+    drawnLength_ = 0;
+}
