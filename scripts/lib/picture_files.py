@@ -159,8 +159,8 @@ def write_bmp(out, width, height, path):
 def main(argv):
     if len(argv) >= 3 and argv[0] == "icon":
         frames = []
-        for spec in argv[2:]:
-            size, _, path = spec.partition(":")
+        for item in argv[2:]:
+            size, _, path = item.partition(":")
             frames.append((int(size), path))
         write_icon(argv[1], frames)
     elif len(argv) == 4 and argv[0] == "bmp":
