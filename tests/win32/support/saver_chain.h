@@ -115,18 +115,22 @@ inline bool TakeQuit() {
 
 // Dispatches everything in the queue except close and quit requests, which stay for the test to
 // find, for about `milliseconds` (0: until the queue is empty). Returns the number of mouse moves
-// dispatched.
+// dispatched. A frame that takes longer to draw than the frame timer's period (a slow or busy
+// machine) keeps a WM_TIMER always due, so the queue never empties: the pump stops at its time
+// even then (with 0, after a second), or it would never return.
 inline int PumpExceptClose(DWORD milliseconds = 0) {
     const UINT ranges[2][2] = {{0, WM_CLOSE - 1}, {WM_CLOSE + 1, 0xFFFFFFFF}};
     int moves = 0;
     const DWORD start = GetTickCount();
+    const DWORD limit = milliseconds ? milliseconds : 1000;
+    const auto over = [&] { return GetTickCount() - start >= limit; };
     do {
         bool any = true;
-        while (any) {
+        while (any && !over()) {
             any = false;
             for (const auto& range : ranges) {
                 MSG message;
-                while (Peek(&message, nullptr, range[0], range[1])) {
+                while (!over() && Peek(&message, nullptr, range[0], range[1])) {
                     any = true;
                     if (message.message == WM_MOUSEMOVE) ++moves;
                     TranslateMessage(&message);
@@ -135,7 +139,7 @@ inline int PumpExceptClose(DWORD milliseconds = 0) {
             }
         }
         if (milliseconds) MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    } while (GetTickCount() - start < milliseconds);
+    } while (milliseconds && !over());
     return moves;
 }
 
