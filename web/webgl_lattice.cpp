@@ -79,6 +79,8 @@ float Stored(double channel) { return static_cast<float>(std::lround(channel * 2
 }  // namespace
 
 bool PrepareWebLattice() {
+    // A restored context may still hold the loss's error; only this setup's own errors count.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {}
     const GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexShader);
     const GLuint fragment = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
     if (!vertex || !fragment) return false;
@@ -112,11 +114,12 @@ bool PrepareWebLattice() {
     return glGetError() == GL_NO_ERROR;
 }
 
-void DrawWebLattice(const LatticeFrame& frame, int width, int height) {
-    glViewport(0, 0, width, height);
+void DrawWebLattice(const LatticeFrame& frame, int bufferWidth, int bufferHeight, int shapeWidth,
+                    int shapeHeight) {
+    glViewport(0, 0, bufferWidth, bufferHeight);
     glClear(GL_COLOR_BUFFER_BIT);
     double projection[16], model[16], whole[16];
-    ProjectionMatrix(ProjectionFor(width, height), projection);
+    ProjectionMatrix(ProjectionFor(shapeWidth, shapeHeight), projection);
     LatticeTransform(frame.angles, model);
     Multiply(projection, model, whole);
     float transform[16];
