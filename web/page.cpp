@@ -13,10 +13,9 @@
 //   OnClick / OnKey: full screen, or the motion started (reduced motion).
 //   OnContextLost / OnContextRestored: while the browser has taken the WebGL context away nothing
 //   is drawn and the schedule waits, as in a background tab; a restored context gets the program
-//   and the lines again and the page goes on from the frame it showed. OnStillLost: a context
-//   gone for 5 s is said so in place of the canvas.
+//   and the lines again and the page goes on from the frame it showed. A context gone for 5 s
+//   is said so in place of the canvas (SayStillLost, from OnAnimationFrame).
 #include <emscripten/emscripten.h>
-#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <cerrno>
@@ -58,7 +57,7 @@ struct PageState {
     int bufferHeight = 0;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
     bool lost = false;      // the browser has taken the context away
-    long lostTimer = 0;     // OnStillLost's timeout while lost
+    double lostAt = 0;      // the page's clock when the context went
     bool lostSaid = false;  // the lost context's message is on the page
     bool stopped = false;   // a message replaced the canvas for good: no more animation frames
     Motion motion = Motion::moving;
@@ -109,8 +108,13 @@ EM_JS(void, ShowProgress, (int percent), {
 
 EM_JS(void, HideProgress, (), { document.getElementById("progress").hidden = true; });
 
-EM_JS(void, NameCanvas, (const char* name), {
-    document.getElementById("lattice").setAttribute("aria-label", UTF8ToString(name));
+// What a screen reader says of the canvas; a still frame (frame > 0) names the seed and frame
+// that give this picture again.
+EM_JS(void, NameCanvas, (double seed, double frame), {
+    const lattice = "A 10 by 10 by 10 lattice of square outlines";
+    document.getElementById("lattice").setAttribute(
+        "aria-label", frame > 0 ? lattice + ", still: seed " + seed + ", frame " + frame
+                                : lattice + " turning about three axes, from seed " + seed);
 });
 
 EM_JS(void, MarkFrame, (double frame), {
@@ -229,10 +233,20 @@ void Show(const LatticeFrame& frame) {
     PresentFrame(page.surface);
 }
 
+void SayStillLost() {
+    ShowMessage(
+        "This browser's WebGL stopped drawing the lattice and has not come back. Reloading the "
+        "page may bring it back.");
+    page.lostSaid = true;
+}
+
 EM_BOOL OnAnimationFrame(double now, void*) {
     if (page.stopped) return EM_FALSE;
     // No context: nothing to draw, and the motion waits for it as for a tab in the background.
-    if (page.lost) return EM_TRUE;
+    if (page.lost) {
+        if (!page.lostSaid && now - page.lostAt >= kLostContextMilliseconds) SayStillLost();
+        return EM_TRUE;
+    }
     // The size is checked on every frame: a change of the display's scale (the window moved to
     // another screen) brings no resize event.
     FitCanvas();
@@ -293,21 +307,11 @@ EM_BOOL OnClick(int, const EmscriptenMouseEvent*, void*) {
     return EM_TRUE;
 }
 
-void OnStillLost(void*) {
-    page.lostTimer = 0;
-    if (!page.lost || page.stopped) return;
-    ShowMessage(
-        "This browser's WebGL stopped drawing the lattice and has not come back. Reloading the "
-        "page may bring it back.");
-    page.lostSaid = true;
-}
-
 // Returning true has the event's default prevented: without that the browser never gives the
 // context back.
 EM_BOOL OnContextLost(int, const void*, void*) {
     page.lost = true;
-    if (page.lostTimer == 0)
-        page.lostTimer = emscripten_set_timeout(OnStillLost, kLostContextMilliseconds, nullptr);
+    page.lostAt = emscripten_get_now();
     return EM_TRUE;
 }
 
@@ -315,8 +319,6 @@ EM_BOOL OnContextLost(int, const void*, void*) {
 EM_BOOL OnContextRestored(int, const void*, void*) {
     if (!page.lost || page.stopped) return EM_TRUE;
     page.lost = false;
-    if (page.lostTimer != 0) emscripten_clear_timeout(page.lostTimer);
-    page.lostTimer = 0;
     if (emscripten_webgl_make_context_current(page.context) != EMSCRIPTEN_RESULT_SUCCESS ||
         !PrepareWebLattice()) {
         ShowMessage("This browser's WebGL came back but would not set up the lattice's drawing.");
@@ -384,15 +386,7 @@ int main(int argc, char** argv) {
     else if (PrefersReducedMotion())
         page.motion = Motion::waiting;
 
-    // What a screen reader says of the canvas; a still frame names the seed and frame that
-    // give this picture again.
-    const std::string lattice = "A 10 by 10 by 10 lattice of square outlines";
-    const std::string name =
-        options.frameGiven
-            ? lattice + ", still: seed " + std::to_string(seed) + ", frame " +
-                  std::to_string(options.frame)
-            : lattice + " turning about three axes, from seed " + std::to_string(seed);
-    NameCanvas(name.c_str());
+    NameCanvas(seed, options.frameGiven ? static_cast<double>(options.frame) : 0);
 
     emscripten_set_click_callback(kCanvas, nullptr, EM_FALSE, OnClick);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKey);

@@ -7,6 +7,7 @@ Each test class starts one browser for all its cases.
 """
 
 import argparse
+import base64
 import json
 import os
 import pathlib
@@ -39,6 +40,20 @@ RESTORE = "window.loser.restoreContext();"
 ON_TOP = ("var e = document.getElementById(arguments[0]); var r = e.getBoundingClientRect();"
           "return !e.hidden && r.width > 0 && r.height > 0 &&"
           "  document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === e;")
+
+
+def lit_centre(picture):
+    """The mean position of the lit pixels, as fractions of the width and the height."""
+    width, height, rgb = picture
+    count = xs = ys = 0
+    for y in range(height):
+        row = rgb[y * width * 3:(y + 1) * width * 3]
+        for x in range(width):
+            if row[3 * x] | row[3 * x + 1] | row[3 * x + 2]:
+                count += 1
+                xs += x
+                ys += y
+    return xs / count / width, ys / count / height
 
 
 def render_reference(folder, seed, frame, width, height):
@@ -270,8 +285,32 @@ class Lasting(PageCase):
 
 
 class Installable(PageCase):
-    """What only Chromium's DevTools protocol tells: the manifest as parsed, and installability;
-    and a stopped server, which covers the worker's own fetches as well as the page's."""
+    """What only Chromium's DevTools protocol tells or does: the manifest as parsed, and
+    installability; a stopped server, which covers the worker's own fetches as well as the
+    page's; a display scale that asks for more than the browser's largest drawing buffer."""
+
+    def test_a_canvas_past_the_largest_buffer_shows_the_whole_view(self):
+        # 8000 x 6000 device pixels asked for; this browser gives about 6650 x 4990.
+        width, height, scale = 1000, 750, 8
+        self.browser.set_viewport(width, height, scale)
+        try:
+            self.browser.open(self.server.url("index.html?seed=879&frame=5000"))
+            self.assertEqual(self.browser.wait_for_frame(), 5000, self.browser.message())
+            given = self.js("var g = document.getElementById('lattice').getContext('webgl');"
+                            "return [g.drawingBufferWidth, g.drawingBufferHeight];")
+            self.assertLess(given[0], width * scale, "the case needs a buffer smaller than asked")
+            # The screenshot taken at one pixel a CSS pixel, set beside the renderer's view of
+            # the same shape: the view's middle stays in the middle. Drawn for the size asked
+            # for, only the buffer's lower left part of the view would show, enlarged.
+            shot = self.browser.cdp("Page.captureScreenshot", format="png", fromSurface=True,
+                                    clip={"x": 0, "y": 0, "width": width, "height": height,
+                                          "scale": 1 / scale})
+            seen = lit_centre(pictures.decode_png(base64.b64decode(shot["data"])))
+        finally:
+            self.browser.set_viewport(320, 240)
+        expected = lit_centre(render_reference(self.scratch.name, 879, 5000, width, height))
+        for axis in range(2):
+            self.assertAlmostEqual(seen[axis], expected[axis], delta=0.015, msg=(seen, expected))
 
     def test_the_manifest_is_parsed_and_the_page_can_be_installed(self):
         self.open("?seed=879")
