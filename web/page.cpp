@@ -17,6 +17,7 @@
 //   is said so in place of the canvas (SayStillLost, from OnAnimationFrame).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
+#include <GLES2/gl2.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -319,6 +320,8 @@ EM_BOOL OnContextLost(int, const void*, void*) {
 EM_BOOL OnContextRestored(int, const void*, void*) {
     if (!page.lost || page.stopped) return EM_TRUE;
     page.lost = false;
+    // The loss's own error may still be waiting; only the new setup's errors count.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {}
     if (emscripten_webgl_make_context_current(page.context) != EMSCRIPTEN_RESULT_SUCCESS ||
         !PrepareWebLattice()) {
         ShowMessage("This browser's WebGL came back but would not set up the lattice's drawing.");
@@ -358,6 +361,9 @@ int main(int argc, char** argv) {
     attributes.stencil = EM_FALSE;
     attributes.majorVersion = 1;
     attributes.minorVersion = 0;
+    // The lattice needs no extension; enabling them all, as Emscripten does unless told, asks
+    // the browser for each in turn and held the first frame back by 15 to 45 ms.
+    attributes.enableExtensionsByDefault = EM_FALSE;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
         emscripten_webgl_create_context(kCanvas, &attributes);
     page.context = context;

@@ -79,8 +79,6 @@ float Stored(double channel) { return static_cast<float>(std::lround(channel * 2
 }  // namespace
 
 bool PrepareWebLattice() {
-    // A restored context may still hold the loss's error; only this setup's own errors count.
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {}
     const GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexShader);
     const GLuint fragment = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
     if (!vertex || !fragment) return false;
