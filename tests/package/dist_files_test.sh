@@ -38,7 +38,7 @@ unpacked_web="$scratch/web"
 rm -rf "$unpacked_web"
 unzip -q "$web" -d "$unpacked_web"
 for file in "${site_files[@]}"; do
-  check "$file is the page the browser tests opened" \
+  check "$file is the file the browser tests opened" \
     cmp "$source/build/web/site/$file" "$unpacked_web/$site/$file"
 done
 site_bytes=$(cd "$unpacked_web/$site" && cat "${site_files[@]}" | wc -c)
