@@ -17,8 +17,8 @@
 //        "  -delay US       microseconds between frames\n"},
 //   }};
 //   ParsedOptions options;
-//   if (const int exit = ParseCommandLine(kCommandLine, argc, argv, &options); exit >= 0)
-//       return exit;
+//   if (const int status = ParseCommandLine(kCommandLine, argc, argv, &options); status >= 0)
+//       return status;
 //   if (options.Given("seed")) seed = options.Number("seed");
 #pragma once
 
