@@ -1,9 +1,10 @@
 """What the page's tests ask of a browser, whichever engine is behind it.
 
 An engine gives six things: navigate(url), run(script, *args) (a function body whose return
-value comes back), set_viewport(width, height) (the page's innerWidth x innerHeight in CSS
-pixels), screenshot_png() (the viewport as PNG bytes), quit(), and its name. The rest, here, is
-built on those, so that a case written once runs in every engine.
+value comes back), set_viewport(width, height, scale=1) (the page's innerWidth x innerHeight in
+CSS pixels; a scale other than 1 only where the engine can emulate one), screenshot_png() (the
+viewport as PNG bytes), quit(), and its name. The rest, here, is built on those, so that a case
+written once runs in every engine.
 """
 
 import os
@@ -25,7 +26,7 @@ class Engine:
     def run(self, script, *args):
         raise NotImplementedError
 
-    def set_viewport(self, width, height):
+    def set_viewport(self, width, height, scale=1):
         raise NotImplementedError
 
     def screenshot_png(self):
@@ -33,6 +34,11 @@ class Engine:
 
     def quit(self):
         raise NotImplementedError
+
+    def logged(self):
+        """What the page wrote to its console since the last call, or None for an engine that
+        does not give it (read the page's own message then)."""
+        return None
 
     def close(self):
         self.quit()
@@ -74,19 +80,24 @@ class Engine:
         return self.wait_for(MESSAGE, timeout)
 
 
-def fit_viewport(engine, set_outer, width, height):
+def fit_viewport(engine, set_outer, width, height, scale):
     """Sizes the outer window (set_outer(w, h)) until innerWidth x innerHeight is width x height:
-    the window's frame and toolbars take what they take, measured rather than guessed."""
+    the window's frame and toolbars take what they take, measured rather than guessed. The
+    narrowest window is the toolbar's (about 450 to 500 pixels); below it this fails."""
+    if scale != 1:
+        raise ValueError("%s cannot emulate a display's scale" % engine.name)
     outer_width, outer_height = width, height
+    inner = None
     for _ in range(4):
         set_outer(outer_width, outer_height)
-        inner = engine.run("return [window.innerWidth, window.innerHeight];")
-        if inner[:2] == [width, height]:
-            return
+        last, inner = inner, engine.run("return [window.innerWidth, window.innerHeight];")
+        if inner == [width, height] or inner == last:
+            break
         outer_width += width - inner[0]
         outer_height += height - inner[1]
-    raise RuntimeError("%s: asked for a %dx%d viewport, have %dx%d" % (
-        engine.name, width, height, inner[0], inner[1]))
+    if inner != [width, height]:
+        raise RuntimeError("%s: asked for a %dx%d viewport, have %dx%d" % (
+            engine.name, width, height, inner[0], inner[1]))
 
 
 def free_port():

@@ -40,15 +40,16 @@ class Firefox(Engine):
         port = free_port()
         with open(os.path.join(self.profile, "user.js"), "w") as prefs:
             prefs.write('user_pref("marionette.port", %d);\n' % port)
-        # The first window in its normal state: one that Firefox opens maximized, with no
-        # window manager on the Xvfb to confirm the change, makes every window rectangle
-        # that Marionette sets wait 5 s for a restore that never comes.
+        # The first window stored in its normal state: the one a fresh profile opens is not,
+        # and with no window manager on the Xvfb to confirm a restore, every window
+        # rectangle that Marionette sets would wait 5 s for one.
         with open(os.path.join(self.profile, "xulstore.json"), "w") as store:
             json.dump({"chrome://browser/content/browser.xhtml": {"main-window": {
                 "sizemode": "normal", "screenX": "0", "screenY": "0", "width": "800",
                 "height": "700"}}}, store)
         environment = dict(os.environ)
-        # Set at all, even empty, it makes Firefox headless, and headless it has no WebGL.
+        # Set at all, even empty, it makes Firefox headless, and headless with no X display
+        # of its own it has no WebGL here: it runs as an ordinary window on the test's Xvfb.
         environment.pop("MOZ_HEADLESS", None)
         self.process = subprocess.Popen(
             [FIREFOX, "--marionette", "--no-remote", "--new-instance", "--profile", self.profile,
@@ -121,9 +122,10 @@ class Firefox(Engine):
         return self.command("WebDriver:ExecuteScript", {"script": script,
                                                         "args": list(args)})["value"]
 
-    def set_viewport(self, width, height):
+    def set_viewport(self, width, height, scale=1):
         fit_viewport(self, lambda w, h: self.command("WebDriver:SetWindowRect",
-                                                     {"width": w, "height": h}), width, height)
+                                                     {"width": w, "height": h}),
+                     width, height, scale)
 
     def screenshot_png(self):
         # full: false is the viewport, as the other engines give.

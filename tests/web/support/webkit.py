@@ -33,9 +33,9 @@ class WebKitGTK(Engine):
     def run(self, script, *args):
         return self.driver.execute_script(script, *args)
 
-    def set_viewport(self, width, height):
+    def set_viewport(self, width, height, scale=1):
         fit_viewport(self, lambda w, h: self.driver.set_window_rect(width=w, height=h),
-                     width, height)
+                     width, height, scale)
 
     def screenshot_png(self):
         return self.driver.get_screenshot_as_png()
