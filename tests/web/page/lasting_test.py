@@ -1,12 +1,13 @@
-"""The page as people leave it open: a lost WebGL context, a long seek, its icons and name,
-values it refuses, a message over a drawn canvas, and the page installed and opened offline.
+"""The page as people leave it open: a lost WebGL context, a long seek, its name, values it
+refuses, a message over a drawn canvas; in Chromium also its icons and every other request, the
+page installed and opened offline, and a canvas past the largest drawing buffer.
 
-    lasting_test.py --site DIR --render PROGRAM [unittest arguments, e.g. Lasting]
+    lasting_test.py --engine chromium|firefox|webkit --site DIR --render PROGRAM [GROUP...]
 
-Each test class starts one browser for all its cases.
+Lasting runs in every engine, Installable needs Chromium's DevTools protocol. Each test class
+starts one browser for all its cases.
 """
 
-import argparse
 import base64
 import json
 import os
@@ -14,17 +15,14 @@ import pathlib
 import re
 import subprocess
 import sys
-import tempfile
 import time
-import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import browser  # noqa: E402
+import page_case  # noqa: E402
 import pictures  # noqa: E402
-
-SITE = None
-RENDER = None
+from page_case import PageCase, main, render_reference  # noqa: E402
 
 MESSAGE = ("var m = document.getElementById('message');"
            "return m && !m.hidden ? m.textContent : null;")
@@ -54,13 +52,6 @@ def lit_centre(picture):
                 xs += x
                 ys += y
     return xs / count / width, ys / count / height
-
-
-def render_reference(folder, seed, frame, width, height):
-    path = os.path.join(folder, "seed%d_frame%d_%dx%d.png" % (seed, frame, width, height))
-    subprocess.run([RENDER, "--seed", str(seed), "--frame", str(frame), "--size",
-                    "%dx%d" % (width, height), "-o", path], check=True)
-    return pictures.decode_png(pathlib.Path(path).read_bytes())
 
 
 class LoggedServer:
@@ -95,46 +86,46 @@ class LoggedServer:
         self.log.close()
 
 
-class PageCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.browser = browser.Browser()
-        cls.scratch = tempfile.TemporaryDirectory(prefix="vortigrid-lasting-")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-        cls.scratch.cleanup()
+class LoggedCase(PageCase):
+    """The page served by a server of each case's own: an origin of its own, so that no service
+    worker or kept file of an earlier case answers for this one."""
 
     def setUp(self):
-        # A server of its own for each case: an origin of its own, so that no service worker
-        # or kept file of an earlier case answers for this one.
-        self.server = LoggedServer(SITE, self.scratch.name)
+        self.server = LoggedServer(page_case.SITE, self.scratch.name)
         self.addCleanup(self.server.close)
 
+    def page_url(self, query):
+        return self.server.url("index.html" + query)
+
     def js(self, script, *arguments):
-        return self.browser.driver.execute_script(script, *arguments)
-
-    def open(self, query, width=320, height=240):
-        self.browser.set_viewport(width, height)
-        self.browser.open(self.server.url("index.html" + query))
-
-    def assert_shows_renderers_frame(self, seed, frame, width, height):
-        shot = pictures.decode_png(self.browser.screenshot_png())
-        expected = render_reference(self.scratch.name, seed, frame, width, height)
-        counts = pictures.compare(shot, expected)
-        self.assertEqual(pictures.agreement_problems(counts), [], counts)
+        return self.browser.run(script, *arguments)
 
     def webgl_complaints(self):
-        return [entry["message"] for entry in self.browser.driver.get_log("browser")
-                if "WebGL" in entry["message"] and "CONTEXT_LOST_WEBGL" not in entry["message"]]
+        """What the browser said of WebGL since the last call: in an engine that gives its
+        console, nothing but the loss itself."""
+        logged = self.browser.logged() or []
+        return [line for line in logged if "WebGL" in line and "CONTEXT_LOST_WEBGL" not in line]
+
+    def canvas_role_and_name(self):
+        """The canvas's role and accessible name as the browser computes them for a screen
+        reader (WebDriver's computed role and label)."""
+        if self.engine == "firefox":
+            found = self.browser.command("WebDriver:FindElement",
+                                         {"using": "css selector", "value": "#lattice"})
+            element = found["value"] if "value" in found else found
+            reference = next(iter(element.values()))
+            return (self.browser.command("WebDriver:GetComputedRole", {"id": reference})["value"],
+                    self.browser.command("WebDriver:GetComputedLabel",
+                                         {"id": reference})["value"])
+        canvas = self.browser.driver.find_element("id", "lattice")
+        return canvas.aria_role, canvas.accessible_name
 
 
-class Lasting(PageCase):
+class Lasting(LoggedCase):
     def test_a_lost_context_comes_back_with_the_frame_it_showed(self):
         self.open("?seed=879&frame=5000")
         self.assertEqual(self.browser.wait_for_frame(), 5000, self.browser.message())
-        self.browser.driver.get_log("browser")  # only what follows counts
+        self.browser.logged()  # only what follows counts
         self.js(LOSE)
         self.assertTrue(self.js("return window.lostPrevented;"),
                         "the loss's default is prevented, so that the context can come back")
@@ -143,13 +134,13 @@ class Lasting(PageCase):
         time.sleep(0.5)  # the restored context's first picture reaches the screen
         self.assertEqual(self.browser.frame(), 5000)
         self.assertIsNone(self.browser.message())
-        self.assert_shows_renderers_frame(879, 5000, 320, 240)
+        self.assert_looks_like_renderer(879, 5000, 520, 390)
         self.assertEqual(self.webgl_complaints(), [], "the program is made again")
 
     def test_the_motion_waits_while_the_context_is_lost_and_goes_on_from_there(self):
         self.open("?seed=879")
         self.assertIsNotNone(self.browser.wait_for_frame(), self.browser.message())
-        self.browser.driver.get_log("browser")
+        self.browser.logged()
         self.js(LOSE)
         lost_at = self.browser.frame()
         time.sleep(1)  # 100 frames' worth
@@ -182,7 +173,7 @@ class Lasting(PageCase):
         self.assertTrue(self.browser.wait_for(
             "return document.getElementById('message').hidden;", 5), "the message goes")
         time.sleep(0.5)
-        self.assert_shows_renderers_frame(879, 5000, 320, 240)
+        self.assert_looks_like_renderer(879, 5000, 520, 390)
 
     def test_a_long_seek_says_how_far_it_is(self):
         # The farthest frame: two seconds of stepping on a quiet machine, more on a busy one.
@@ -227,11 +218,11 @@ class Lasting(PageCase):
             with self.subTest(query=query):
                 self.open(query)
                 self.assertIsNotNone(self.browser.wait_for_frame(), self.browser.message())
-                canvas = self.browser.driver.find_element("id", "lattice")
+                role, name = self.canvas_role_and_name()
                 # ARIA's newer name for the role is "image"; either is the role "img" says.
-                self.assertIn(canvas.aria_role, ["img", "image"])
-                self.assertIn("lattice of square outlines", canvas.accessible_name)
-                self.assertIn(expected, canvas.accessible_name)
+                self.assertIn(role, ["img", "image"])
+                self.assertIn("lattice of square outlines", name)
+                self.assertIn(expected, name)
 
     def test_values_with_anything_but_digits_are_refused(self):
         seed_range = "seed must be a whole number from 0 to 4294967295"
@@ -254,6 +245,11 @@ class Lasting(PageCase):
                 self.assertIn('"%s"' % value, message, "the whole value is named")
                 self.assertIsNone(self.browser.frame(), "nothing is drawn")
                 self.assertTrue(self.js(ON_TOP, "message"))
+
+class Installable(LoggedCase):
+    """What Chromium's DevTools protocol and console tell or do: no failed request; the manifest
+    as parsed, and installability; a stopped server, which covers the worker's own fetches as
+    well as the page's; a display scale that asks for more than the largest drawing buffer."""
 
     def test_a_served_load_asks_for_nothing_that_is_not_there(self):
         self.open("?seed=879")
@@ -279,15 +275,9 @@ class Lasting(PageCase):
         requests = self.server.requests()
         self.assertIn("/offline.js", [path for _, path, _ in requests])
         self.assertEqual([r for r in requests if r[2] >= 400], [], "failed requests")
-        failed = [entry["message"] for entry in self.browser.driver.get_log("browser")
-                  if "Failed to load" in entry["message"] or "404" in entry["message"]]
+        failed = [line for line in self.browser.logged()
+                  if "Failed to load" in line or "404" in line]
         self.assertEqual(failed, [])
-
-
-class Installable(PageCase):
-    """What only Chromium's DevTools protocol tells or does: the manifest as parsed, and
-    installability; a stopped server, which covers the worker's own fetches as well as the
-    page's; a display scale that asks for more than the browser's largest drawing buffer."""
 
     def test_a_canvas_past_the_largest_buffer_shows_the_whole_view(self):
         # 8000 x 6000 device pixels asked for; this browser gives about 6650 x 4990.
@@ -307,7 +297,7 @@ class Installable(PageCase):
                                           "scale": 1 / scale})
             seen = lit_centre(pictures.decode_png(base64.b64decode(shot["data"])))
         finally:
-            self.browser.set_viewport(320, 240)
+            self.browser.set_viewport(520, 390)
         expected = lit_centre(render_reference(self.scratch.name, 879, 5000, width, height))
         for axis in range(2):
             self.assertAlmostEqual(seen[axis], expected[axis], delta=0.015, msg=(seen, expected))
@@ -338,17 +328,7 @@ class Installable(PageCase):
                 self.browser.open(self.server.url("index.html" + query))
                 expected = int(query.rsplit("=", 1)[1])
                 self.assertEqual(self.browser.wait_for_frame(), expected, self.browser.message())
-        self.assert_shows_renderers_frame(2, 123457, 320, 240)
-
-
-def main():
-    global SITE, RENDER
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--render", required=True)
-    known, rest = parser.parse_known_args()
-    SITE, RENDER = known.site, known.render
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+        self.assert_looks_like_renderer(2, 123457, 520, 390)
 
 
 if __name__ == "__main__":
