@@ -323,10 +323,12 @@ class Installable(LoggedCase):
         self.assertTrue(self.browser.wait_for(
             "return navigator.serviceWorker.ready.then(function () { return true; });", 10))
         self.server.close()
-        for query in ["?seed=879&frame=5000", "?seed=879&frame=5000", "?seed=2&frame=123457"]:
-            with self.subTest(query=query):
-                self.browser.open(self.server.url("index.html" + query))
-                expected = int(query.rsplit("=", 1)[1])
+        # Again, reloaded, another query, and the site's folder for its index.html.
+        for path in ["index.html?seed=879&frame=5000", "index.html?seed=879&frame=5000",
+                     "index.html?seed=2&frame=1234", "?seed=2&frame=123457"]:
+            with self.subTest(path=path):
+                self.browser.open(self.server.url(path))
+                expected = int(path.rsplit("=", 1)[1])
                 self.assertEqual(self.browser.wait_for_frame(), expected, self.browser.message())
         self.assert_looks_like_renderer(2, 123457, 520, 390)
 
