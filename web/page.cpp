@@ -229,6 +229,7 @@ void SayStillLost() {
         "This browser's WebGL stopped drawing the lattice and has not come back. Reloading the "
         "page may bring it back.");
     page.lostSaid = true;
+    page.progressShown = -1;  // the message took the seek's line away; a restored context shows it
 }
 
 EM_BOOL OnAnimationFrame(double now, void*) {
@@ -310,10 +311,11 @@ EM_BOOL OnContextLost(int, const void*, void*) {
 EM_BOOL OnContextRestored(int, const void*, void*) {
     if (!page.lost || page.stopped) return EM_TRUE;
     page.lost = false;
+    const bool current =
+        emscripten_webgl_make_context_current(page.context) == EMSCRIPTEN_RESULT_SUCCESS;
     // The loss's own error may still be waiting; only the new setup's errors count.
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {}
-    if (emscripten_webgl_make_context_current(page.context) != EMSCRIPTEN_RESULT_SUCCESS ||
-        !PrepareWebLattice()) {
+    for (int i = 0; current && i < 8 && glGetError() != GL_NO_ERROR; ++i) {}
+    if (!current || !PrepareWebLattice()) {
         ShowMessage("This browser's WebGL came back but would not set up the lattice's drawing.");
         page.stopped = true;
         return EM_TRUE;
