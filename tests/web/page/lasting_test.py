@@ -331,6 +331,20 @@ class Installable(LoggedCase):
                 expected = int(path.rsplit("=", 1)[1])
                 self.assertEqual(self.browser.wait_for_frame(), expected, self.browser.message())
         self.assert_looks_like_renderer(2, 123457, 520, 390)
+        # What an installed page asks for besides: its manifest and the icons it names.
+        kept = self.browser.driver.execute_async_script(
+            "var done = arguments[arguments.length - 1];"
+            "fetch('manifest.webmanifest').then(function (r) { return r.json(); })"
+            "  .then(function (manifest) {"
+            "    return Promise.all(['manifest.webmanifest'].concat(manifest.icons.map("
+            "      function (i) { return i.src; })).map(function (url) {"
+            "        return fetch(url).then(function (r) { return [url, r.status]; },"
+            "          function () { return [url, 'failed']; }); }));"
+            "  }).then(done, function (e) { done(String(e)); });")
+        self.assertIsInstance(kept, list, kept)
+        self.assertEqual(len(kept), 4, kept)
+        for url, status in kept:
+            self.assertEqual(status, 200, url)
 
 
 if __name__ == "__main__":
