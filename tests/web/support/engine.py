@@ -116,7 +116,7 @@ def free_port():
 
 
 def x_display():
-    """The X display the engines that need one draw on: the test's own, never the user's."""
+    """The X display for the engines that need one: the test's own, from scripts/with-xvfb."""
     display = os.environ.get("DISPLAY")
     if not display:
         raise RuntimeError("no DISPLAY: run the page's tests in Firefox and WebKitGTK through "
