@@ -115,6 +115,17 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def private_home(folder):
+    """The environment for a browser that keeps its settings, caches and crash reports in
+    folder (made here) rather than in the user's home."""
+    environment = dict(os.environ, HOME=folder)
+    for name, below in [("XDG_CONFIG_HOME", ".config"), ("XDG_CACHE_HOME", ".cache"),
+                        ("XDG_DATA_HOME", ".local/share"), ("XDG_STATE_HOME", ".local/state")]:
+        environment[name] = os.path.join(folder, below)
+        os.makedirs(environment[name])
+    return environment
+
+
 def x_display():
     """The X display for the engines that need one: the test's own, from scripts/with-xvfb."""
     display = os.environ.get("DISPLAY")
