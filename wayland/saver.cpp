@@ -796,6 +796,9 @@ int ConnectSaver(const SaverOptions& options, const SaverHooks& hooks) {
     if (!saver.compositor) Fail("the compositor offers no wl_compositor");
     if (!saver.layerShell && !saver.wmBase)
         Fail("the compositor offers neither zwlr_layer_shell_v1 nor xdg_wm_base");
+    // A full-screen window that input does not end would be a wallpaper nobody could leave.
+    if (options.wallpaper && !saver.layerShell)
+        Fail("the compositor offers no zwlr_layer_shell_v1, which --wallpaper needs");
     if (!options.onlyOutput.empty()) {
         const bool found = std::any_of(saver.outputs.begin(), saver.outputs.end(),
                                        [](const std::unique_ptr<Output>& o) { return Wanted(*o); });

@@ -380,6 +380,12 @@ TEST(WestonFallback, FullScreenThroughXdgShell) {
     EXPECT_TRUE(same) << shown.width << "x" << shown.height << ", " << LitPixels(shown) << " lit; "
                       << result.differing << " differ, " << result.unpaired << " unpaired";
     ExpectEndsOnSignal(saver);
+
+    // There is no background layer to be a wallpaper on: a full-screen window that input does
+    // not end is refused.
+    const Finished wallpaper = linuxtest::Run(Saver({"--wallpaper"}), weston.environment(), 10s);
+    EXPECT_EQ(wallpaper.code, 1);
+    EXPECT_EQ(linuxtest::LineCount(wallpaper.err), 1) << wallpaper.err;
 }
 
 // ---- options and failures, no compositor needed
