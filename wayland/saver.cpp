@@ -45,6 +45,7 @@
 #include "relative-pointer-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wayland/buffer_scale.h"
+#include "wayland/pace.h"
 // The layer shell names an argument "namespace", a word C++ keeps for itself.
 #define namespace layer_namespace
 #include "wlr-layer-shell-client-protocol.h"
@@ -55,9 +56,6 @@
 
 namespace {
 
-// Steps taken at once at most when the clock is ahead: the pace holds down to 10 drawn frames a
-// second, and after a longer stall the motion goes on from where it was, without a burst.
-constexpr std::uint64_t kMostStepsAtOnce = 10;
 // The Windows saver ends when the pointer has moved more than this, in all, since it showed.
 constexpr double kMotionAllowance = 4;
 
@@ -130,9 +128,9 @@ struct Saver {
     EGLContext eglContext = EGL_NO_CONTEXT;
 
     bool shown = false;
-    bool connected = false;        // the first round of globals is in
-    LatticeFrame frame;            // the frame every surface draws now
-    std::uint64_t clockStart = 0;  // when frame 1 was due, in microseconds
+    bool connected = false;  // the first round of globals is in
+    LatticeFrame frame;      // the frame every surface draws now
+    Pace pace;               // when each step is due
     // The pointer's displacement since the saver showed: relative-pointer deltas, or without
     // that protocol, the moves between positions on one surface.
     double movedX = 0, movedY = 0;
@@ -217,18 +215,11 @@ void DrawSurface(SaverSurface& s) {
     }
 }
 
-// The steps the clock has made due since the last, at most kMostStepsAtOnce of them.
+// The steps the clock has made due since the last, at most kMostStepsAtOnce of them, for every
+// surface at once.
 void TakeDueSteps() {
-    const std::uint64_t now = NowMicroseconds();
-    const std::uint64_t due = 1 + (now - saver.clockStart) / saver.options.delay;
-    if (due <= latticeModule.frames) return;
-    std::uint64_t steps = due - latticeModule.frames;
-    if (saver.options.frames) steps = std::min(steps, saver.options.frames - latticeModule.frames);
-    if (steps > kMostStepsAtOnce) {
-        steps = kMostStepsAtOnce;
-        // The clock restarts from here, so that what was missed is not made up later.
-        saver.clockStart = now - (latticeModule.frames + steps - 1) * saver.options.delay;
-    }
+    const std::uint64_t steps = StepsDue(saver.pace, NowMicroseconds(), latticeModule.frames);
+    if (steps == 0) return;
     if (steps > 1) SkipLatticeFrames(steps - 1);
     saver.frame = StepLatticeFrame();
 }
@@ -814,7 +805,7 @@ void ShowSaver(std::uint32_t seed) {
     StartSchedule(seed);
     if (Still()) SkipLatticeFrames(saver.options.frame - 1);
     saver.frame = StepLatticeFrame();
-    saver.clockStart = NowMicroseconds();
+    saver.pace = Pace{NowMicroseconds(), saver.options.delay, saver.options.frames};
     saver.movedX = saver.movedY = 0;
     saver.shown = true;
     for (auto& output : saver.outputs) CoverIfReady(*output);
