@@ -98,10 +98,12 @@ bool StartIdleWatch(IdleWatch& watch, wl_seat* seat, uint32_t timeoutMs, std::st
         watch.signal = IdleSignal::GnomeIdleMonitor;
         return true;
     }
-    error = seat ? "no idle signal: the compositor offers neither ext_idle_notifier_v1 nor "
-                   "org_kde_kwin_idle, and the session bus has no org.gnome.Mutter.IdleMonitor"
-                 : "no idle signal: the compositor offers no seat, and the session bus has no "
-                   "org.gnome.Mutter.IdleMonitor";
+    // A protocol on offer without a seat to watch is as good as none.
+    error = (watch.extNotifierName || watch.kdeIdleName) && !seat
+                ? "no idle signal: the compositor offers no seat to watch, and the session bus "
+                  "has no org.gnome.Mutter.IdleMonitor"
+                : "no idle signal: the compositor offers neither ext_idle_notifier_v1 nor "
+                  "org_kde_kwin_idle, and the session bus has no org.gnome.Mutter.IdleMonitor";
     return false;
 }
 

@@ -17,6 +17,8 @@ const char kUsage[] =
     "                       (default 10000)\n"
     "  --only-output NAME   draw on that output only (e.g. HEADLESS-1, DP-1)\n"
     "  --wallpaper          draw on the background layer, and let input pass\n"
+    "  --idle SECONDS       stay running: show the saver each time the seat has been idle\n"
+    "                       that long (1 to 86400), and hide it again on input\n"
     "  --print-fps          print each output's frame rate to standard error once a second\n"
     "  --version            print the program's name and version\n"
     "  --help               print this text\n"
@@ -35,7 +37,7 @@ int ParseSaverOptions(int argc, char** argv, SaverOptions* options) {
     for (int i = 1; i < argc; ++i) {
         const std::string name = OptionName(argv[i]);
         const bool takesValue = name == "seed" || name == "frame" || name == "frames" ||
-                                name == "delay" || name == "only-output";
+                                name == "delay" || name == "only-output" || name == "idle";
         if (takesValue && i + 1 >= argc) return Usage("missing value after", argv[i]);
         const char* value = takesValue ? argv[++i] : nullptr;
         std::uint64_t number = 0;
@@ -56,6 +58,10 @@ int ParseSaverOptions(int argc, char** argv, SaverOptions* options) {
         } else if (name == "only-output") {
             if (*value == '\0') return Usage("no output name after", argv[i - 1]);
             options->onlyOutput = value;
+        } else if (name == "idle") {
+            if (!ParseNumber(value, 86400, &number) || number == 0)
+                return Usage("not a number of seconds (1 to 86400)", value);
+            options->idleSeconds = static_cast<std::uint32_t>(number);
         } else if (name == "wallpaper") {
             options->wallpaper = true;
         } else if (name == "print-fps") {
@@ -73,5 +79,13 @@ int ParseSaverOptions(int argc, char** argv, SaverOptions* options) {
     // A still picture takes no steps, so there is nothing for a count of steps to end.
     if (options->frame && options->frames)
         return Usage("--frame shows a still picture; not with", "--frames");
+    // The idle mode shows and hides the saver for as long as the session lasts: a still picture,
+    // an end after some frames or a wallpaper that input leaves alone have no place in it.
+    if (options->idleSeconds) {
+        if (options->frame) return Usage("--idle shows the animation; not with", "--frame");
+        if (options->frames) return Usage("--idle runs until it is stopped; not with", "--frames");
+        if (options->wallpaper)
+            return Usage("--idle hides the saver on input; not with", "--wallpaper");
+    }
     return 0;
 }
