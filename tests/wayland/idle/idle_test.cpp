@@ -42,7 +42,7 @@ bool NoOutputShows() {
     return true;
 }
 
-class SwayIdle : public testing::Test {
+class SwayIdleMode : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         // A second output of another size: the saver covers every one.
@@ -51,7 +51,7 @@ protected:
     }
 };
 
-TEST_F(SwayIdle, ShowsOnEveryOutputOnceIdleHidesOnAKeyAndComesAgain) {
+TEST_F(SwayIdleMode, ShowsOnEveryOutputOnceIdleHidesOnAKeyAndComesAgain) {
     const auto start = idletest::Clock::now();
     ChildProcess saver({VORTIGRID_WAYLAND_PATH, "--idle", "2"});
     ASSERT_TRUE(saver.started());
@@ -75,7 +75,7 @@ TEST_F(SwayIdle, ShowsOnEveryOutputOnceIdleHidesOnAKeyAndComesAgain) {
     EXPECT_TRUE(WaitFor(NoOutputShows, 2.0)) << "its surfaces outlived it";
 }
 
-TEST_F(SwayIdle, AnIdleInhibitorKeepsItAwayUntilItGoes) {
+TEST_F(SwayIdleMode, AnIdleInhibitorKeepsItAwayUntilItGoes) {
     auto window = std::make_unique<ChildProcess>(std::vector<std::string>{INHIBITING_WINDOW_PATH});
     ASSERT_TRUE(WaitFor([&] { return idletest::Count(window->Out(), "ready\n") == 1; }, 5.0))
         << window->Err();
@@ -97,7 +97,7 @@ TEST_F(SwayIdle, AnIdleInhibitorKeepsItAwayUntilItGoes) {
 }
 
 // weston offers neither idle protocol, and the environment here names no session bus.
-TEST(WestonIdle, NoIdleSignalIsOneLineAndExit1) {
+TEST(WestonIdleMode, NoIdleSignalIsOneLineAndExit1) {
     linuxtest::TemporaryFolder runtime;
     ChildProcess weston({"/usr/bin/weston", "--backend=headless-backend.so", "--use-pixman",
                          "--width=320", "--height=240", "--idle-time=0", "--socket=idle-test"},
@@ -120,7 +120,7 @@ TEST(WestonIdle, NoIdleSignalIsOneLineAndExit1) {
     }
 }
 
-TEST(IdleOptions, UsageErrors) {
+TEST(IdleModeOptions, UsageErrors) {
     const std::vector<std::vector<std::string>> cases = {
         {"--idle", "0"},
         {"--idle", "86401"},
