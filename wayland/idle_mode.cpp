@@ -12,7 +12,7 @@
 
 #include "wayland/idle_watch.h"
 #include "wayland/saver.h"
-#include "x11/lattice_module.h"
+#include "core/clock_seed.h"
 
 namespace {
 

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "fractional-scale-client-protocol.h"
+#include "core/clock_seed.h"
 #include "gl/lattice.h"
 #include "relative-pointer-client-protocol.h"
 #include "viewporter-client-protocol.h"
@@ -51,7 +52,7 @@
 #define namespace layer_namespace
 #include "wlr-layer-shell-client-protocol.h"
 #undef namespace
-#include "x11/lattice_module.h"
+#include "linux_common/lattice_module.h"
 #include "xdg-output-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -915,7 +916,7 @@ void DisconnectSaver() {
 
 int RunSaver(int argc, char** argv) {
     SaverOptions options;
-    if (const int status = ParseSaverOptions(argc, argv, &options)) return status < 0 ? 0 : status;
+    if (const int status = ParseSaverOptions(argc, argv, &options); status >= 0) return status;
     if (options.idleSeconds) return RunIdleMode(options);
     if (const int status = ConnectSaver(options, SaverHooks{})) return status;
     ShowSaver(options.seedGiven ? options.seed : SeedFromClock());

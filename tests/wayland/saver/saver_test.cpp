@@ -206,6 +206,21 @@ TEST_F(SwayInput, PointerMovesAddUpPastFourPixels) {
     EXPECT_EQ(saver->Err(), "");
 }
 
+// The key that started it (Enter in a terminal) is still down when the saver gets the keyboard:
+// its release is not a press, and does not end it; the next key does.
+TEST_F(SwayInput, KeyDownBeforeItShowedDoesNotEndIt) {
+    ChildProcess held(
+        {"/usr/bin/wtype", "-s", "200", "-P", "Return", "-s", "1500", "-p", "Return"});
+    std::this_thread::sleep_for(500ms);
+    const auto saver = ShowStill(90);
+    EXPECT_EQ(held.Wait(10s), 0);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(saver->Running()) << "the release ended it: " << saver->Err();
+    EXPECT_EQ(TypeKey().code, 0);
+    EXPECT_EQ(saver->Wait(5s), 0);
+    EXPECT_EQ(saver->Err(), "");
+}
+
 TEST_F(SwayInput, SignalsEndItWithZero) {
     for (const int signal : {SIGTERM, SIGINT}) {
         ChildProcess saver(Saver({"--seed", "9"}));
@@ -275,9 +290,18 @@ TEST(SwayIdle, StartedAfterIdleTimeEndedByInput) {
     idle.Wait(5s);
 }
 
-// ---- the session ending
+// ---- EGL missing, and the session ending
 
-TEST(SwaySessionEnd, CompositorClosingEndsItWithZero) {
+// No EGL at all (libglvnd finds no vendor): one line, exit 1.
+TEST(SwaySession, NoEglIsOneLineAndOne) {
+    const Finished done = linuxtest::Run(
+        Saver({"--seed", "1"}), {{"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl.json"}}, 10s);
+    EXPECT_EQ(done.code, 1);
+    EXPECT_EQ(linuxtest::LineCount(done.err), 1) << done.err;
+    EXPECT_NE(done.err.find("EGL"), std::string::npos) << done.err;
+}
+
+TEST(SwaySession, CompositorClosingEndsItWithZero) {
     ChildProcess saver(Saver({"--seed", "12"}));
     ASSERT_TRUE(WaitUntilDrawn("HEADLESS-1"));
     Swaymsg({"exit"});
