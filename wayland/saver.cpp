@@ -48,6 +48,7 @@
 #include "viewporter-client-protocol.h"
 #include "wayland/buffer_scale.h"
 #include "wayland/idle_mode.h"
+#include "wayland/pace.h"
 // The layer shell names an argument "namespace", a word C++ keeps for itself.
 #define namespace layer_namespace
 #include "wlr-layer-shell-client-protocol.h"
@@ -58,9 +59,6 @@
 
 namespace {
 
-// Steps taken at once at most when the clock is ahead: the pace holds down to 10 drawn frames a
-// second, and after a longer stall the motion goes on from where it was, without a burst.
-constexpr std::uint64_t kMostStepsAtOnce = 10;
 // The Windows saver ends when the pointer has moved more than this, in all, since it showed.
 constexpr double kMotionAllowance = 4;
 
@@ -133,9 +131,9 @@ struct Saver {
     EGLContext eglContext = EGL_NO_CONTEXT;
 
     bool shown = false;
-    bool connected = false;        // the first round of globals is in
-    LatticeFrame frame;            // the frame every surface draws now
-    std::uint64_t clockStart = 0;  // when frame 1 was due, in microseconds
+    bool connected = false;  // the first round of globals is in
+    LatticeFrame frame;      // the frame every surface draws now
+    Pace pace;               // when each step is due
     // The pointer's displacement since the saver showed: relative-pointer deltas, or without
     // that protocol, the moves between positions on one surface.
     double movedX = 0, movedY = 0;
@@ -220,18 +218,11 @@ void DrawSurface(SaverSurface& s) {
     }
 }
 
-// The steps the clock has made due since the last, at most kMostStepsAtOnce of them.
+// The steps the clock has made due since the last, at most kMostStepsAtOnce of them, for every
+// surface at once.
 void TakeDueSteps() {
-    const std::uint64_t now = NowMicroseconds();
-    const std::uint64_t due = 1 + (now - saver.clockStart) / saver.options.delay;
-    if (due <= latticeModule.frames) return;
-    std::uint64_t steps = due - latticeModule.frames;
-    if (saver.options.frames) steps = std::min(steps, saver.options.frames - latticeModule.frames);
-    if (steps > kMostStepsAtOnce) {
-        steps = kMostStepsAtOnce;
-        // The clock restarts from here, so that what was missed is not made up later.
-        saver.clockStart = now - (latticeModule.frames + steps - 1) * saver.options.delay;
-    }
+    const std::uint64_t steps = StepsDue(saver.pace, NowMicroseconds(), latticeModule.frames);
+    if (steps == 0) return;
     if (steps > 1) SkipLatticeFrames(steps - 1);
     saver.frame = StepLatticeFrame();
 }
@@ -799,6 +790,9 @@ int ConnectSaver(const SaverOptions& options, const SaverHooks& hooks) {
     if (!saver.compositor) Fail("the compositor offers no wl_compositor");
     if (!saver.layerShell && !saver.wmBase)
         Fail("the compositor offers neither zwlr_layer_shell_v1 nor xdg_wm_base");
+    // A full-screen window that input does not end would be a wallpaper nobody could leave.
+    if (options.wallpaper && !saver.layerShell)
+        Fail("the compositor offers no zwlr_layer_shell_v1, which --wallpaper needs");
     if (!options.onlyOutput.empty()) {
         const bool found = std::any_of(saver.outputs.begin(), saver.outputs.end(),
                                        [](const std::unique_ptr<Output>& o) { return Wanted(*o); });
@@ -814,7 +808,7 @@ void ShowSaver(std::uint32_t seed) {
     StartSchedule(seed);
     if (Still()) SkipLatticeFrames(saver.options.frame - 1);
     saver.frame = StepLatticeFrame();
-    saver.clockStart = NowMicroseconds();
+    saver.pace = Pace{NowMicroseconds(), saver.options.delay, saver.options.frames};
     saver.movedX = saver.movedY = 0;
     saver.shown = true;
     for (auto& output : saver.outputs) CoverIfReady(*output);

@@ -13,6 +13,7 @@
 
 #include "buffer_scale.h"
 #include "compositor_session.h"
+#include "pace.h"
 #include "test_clients.h"
 
 namespace {
@@ -380,6 +381,12 @@ TEST(WestonFallback, FullScreenThroughXdgShell) {
     EXPECT_TRUE(same) << shown.width << "x" << shown.height << ", " << LitPixels(shown) << " lit; "
                       << result.differing << " differ, " << result.unpaired << " unpaired";
     ExpectEndsOnSignal(saver);
+
+    // There is no background layer to be a wallpaper on: a full-screen window that input does
+    // not end is refused.
+    const Finished wallpaper = linuxtest::Run(Saver({"--wallpaper"}), weston.environment(), 10s);
+    EXPECT_EQ(wallpaper.code, 1);
+    EXPECT_EQ(linuxtest::LineCount(wallpaper.err), 1) << wallpaper.err;
 }
 
 // ---- options and failures, no compositor needed
@@ -451,6 +458,34 @@ TEST(BufferScale, FractionalAndIntegerSizes) {
     }
     EXPECT_EQ(IntegerBufferSize(960, 540, 2).width, 1920);
     EXPECT_EQ(IntegerBufferSize(960, 540, 0).height, 540);  // no scale sent: 1
+}
+
+// The pace on frame callbacks: the steps due by the clock, at most 10 at once; after a stall the
+// clock restarts, so that the next callback takes one step, not the rest of the stall.
+TEST(Pace, StepsDueOnCallbacks) {
+    struct Case {
+        const char* what;
+        std::uint64_t now, taken, limit, steps;
+    };
+    const Case cases[] = {
+        {"at the start, frame 1 is taken", 0, 0, 0, 1},
+        {"before the next is due", 9999, 1, 0, 0},
+        {"the next is due", 10000, 1, 0, 1},
+        {"a 60 Hz callback", 16666, 1, 0, 1},
+        {"the next 60 Hz callback", 33333, 2, 0, 2},
+        {"two due at once", 29999, 1, 0, 2},
+        {"a stall of a second: 10, not 100", 1000000, 1, 0, 10},
+        {"the last of --frames", 3000000, 295, 300, 5},
+        {"nothing past --frames", 3100000, 300, 300, 0},
+    };
+    for (const Case& c : cases) {
+        Pace pace{0, 10000, c.limit};
+        EXPECT_EQ(StepsDue(pace, c.now, c.taken), c.steps) << c.what;
+    }
+    Pace pace{0, 10000, 0};
+    ASSERT_EQ(StepsDue(pace, 1000000, 1), 10u);
+    EXPECT_EQ(StepsDue(pace, 1000000, 11), 0u) << "the stall was made up";
+    EXPECT_EQ(StepsDue(pace, 1010000, 11), 1u) << "the pace did not go on from the stall";
 }
 
 }  // namespace
