@@ -5,12 +5,10 @@ the session bus (it lives as long as this connection) and plays the lines read f
     key CODE           press and release an evdev key code
     move DX DY         relative pointer motion
     button CODE        press and release an evdev button
-    wait MS            sleep
 
 Each line is answered with "ok" once mutter has taken it, so that a test knows when its input is in.
 """
 import sys
-import time
 
 import dbus
 
@@ -35,8 +33,6 @@ for line in sys.stdin:
     elif words[0] == "button":
         session.NotifyPointerButton(dbus.Int32(int(words[1])), True)
         session.NotifyPointerButton(dbus.Int32(int(words[1])), False)
-    elif words[0] == "wait":
-        time.sleep(int(words[1]) / 1000)
     else:
         sys.exit("remote_desktop.py: unknown command: " + words[0])
     print("ok", flush=True)
