@@ -55,11 +55,18 @@ TEST_F(SwayIdleMode, ShowsOnEveryOutputOnceIdleHidesOnAKeyAndComesAgain) {
     const auto start = idletest::Clock::now();
     ChildProcess saver({VORTIGRID_WAYLAND_PATH, "--idle", "2"});
     ASSERT_TRUE(saver.started());
+    // The desktop's own idle command, as its blanking or lock: the saver holds no inhibitor.
+    linuxtest::TemporaryFolder folder;
+    const std::string blanked = folder / "blanked";
+    ChildProcess desktopIdle({"/usr/bin/swayidle", "timeout", "4", "touch " + blanked});
 
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_TRUE(NoOutputShows()) << "shown before the seat was idle for 2 s";
     ASSERT_TRUE(WaitFor(EveryOutputShows, 8.0)) << saver.Err();
     EXPECT_GE(Since(start), 1.9);
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(blanked); }, 6.0))
+        << "the desktop did not go idle while the saver showed";
+    EXPECT_TRUE(Shows("HEADLESS-1"));
 
     ASSERT_EQ(linuxtest::Run({"/usr/bin/wtype", "-s", "200", "a"}).code, 0);
     const auto keyed = idletest::Clock::now();
