@@ -111,14 +111,12 @@ struct Saver {
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
-    std::uint32_t layerShellVersion = 0;
     xdg_wm_base* wmBase = nullptr;
     zxdg_output_manager_v1* xdgOutputManager = nullptr;
     wp_viewporter* viewporter = nullptr;
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;
     zwp_relative_pointer_manager_v1* relativePointers = nullptr;
     wl_seat* seat = nullptr;
-    std::uint32_t seatName = 0;
     wl_keyboard* keyboard = nullptr;
     wl_pointer* pointer = nullptr;
     zwp_relative_pointer_v1* relativePointer = nullptr;
@@ -131,9 +129,8 @@ struct Saver {
     EGLContext eglContext = EGL_NO_CONTEXT;
 
     bool shown = false;
-    bool connected = false;  // the first round of globals is in
-    LatticeFrame frame;      // the frame every surface draws now
-    Pace pace;               // when each step is due
+    LatticeFrame frame;  // the frame every surface draws now
+    Pace pace;           // when each step is due
     // The pointer's displacement since the saver showed: relative-pointer deltas, or without
     // that protocol, the moves between positions on one surface.
     double movedX = 0, movedY = 0;
@@ -641,10 +638,8 @@ void OnGlobal(void*, wl_registry*, std::uint32_t name, const char* interface,
         // A wallpaper takes no input at all.
         if (saver.options.wallpaper) return;
         saver.seat = Bind<wl_seat>(name, wl_seat_interface, version, 5);
-        saver.seatName = name;
         wl_seat_add_listener(saver.seat, &kSeatListener, nullptr);
     } else if (is == zwlr_layer_shell_v1_interface.name && !saver.layerShell) {
-        saver.layerShellVersion = std::min<std::uint32_t>(version, 4);
         saver.layerShell =
             Bind<zwlr_layer_shell_v1>(name, zwlr_layer_shell_v1_interface, version, 4);
     } else if (is == xdg_wm_base_interface.name && !saver.wmBase) {
@@ -799,7 +794,6 @@ int ConnectSaver(const SaverOptions& options, const SaverHooks& hooks) {
         if (!found) Fail("no output named \"" + options.onlyOutput + "\"");
     }
     OpenEgl();
-    saver.connected = true;
     return 0;
 }
 

@@ -98,13 +98,18 @@ TEST(SwayPictures, OnlyOutputCoversThatOneAndNeedsIt) {
     // HEADLESS-2 exists from the test before; only it is covered.
     ChildProcess saver(Saver({"--seed", "33", "--frame", "10", "--only-output", "HEADLESS-2"}));
     ExpectShowsFrame("HEADLESS-2", 33, 10, 800, 600);
+    // sway's own background there: one colour, no lattice (once the saver before this one is
+    // gone from it; this one never draws there).
     TemporaryFolder folder;
-    linuxtest::Rgba first;
-    ASSERT_TRUE(Photograph("HEADLESS-1", folder / "first.png", &first));
-    // sway's own background there: one colour, no lattice.
-    bool plain = true;
-    for (std::size_t p = 4; p < first.pixels.size(); ++p)
-        plain = plain && first.pixels[p] == first.pixels[p % 4];
+    const bool plain = WaitFor(
+        [&] {
+            linuxtest::Rgba first;
+            if (!Photograph("HEADLESS-1", folder / "first.png", &first)) return false;
+            for (std::size_t p = 4; p < first.pixels.size(); ++p)
+                if (first.pixels[p] != first.pixels[p % 4]) return false;
+            return true;
+        },
+        3s);
     EXPECT_TRUE(plain) << "an output not asked for was drawn on";
     ExpectEndsOnSignal(saver);
 
