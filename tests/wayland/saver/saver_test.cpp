@@ -197,18 +197,24 @@ TEST_F(SwayInput, InputEndsItQuietly) {
     }
 }
 
-// Small moves add up from where the pointer was when the saver showed, in any direction: 3
-// pixels in all leave it, the next 2 take it past 4.
+// Small moves add up from where the pointer was when the saver showed, in any direction, as a
+// displacement: a hand shaking back and forth stays within it; 4 pixels away leave it, the
+// next one takes it past 4.
 TEST_F(SwayInput, PointerMovesAddUpPastFourPixels) {
     const auto saver = ShowStill(80);
     PointOverSaver(pointer);
-    virtual_pointer_move(pointer, 1, 0);
-    virtual_pointer_move(pointer, 0, -1);
-    virtual_pointer_move(pointer, 1, 0);
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(saver->Running()) << "ended after 3 pixels: " << saver->Err();
-    virtual_pointer_move(pointer, 1, -1);
-    EXPECT_EQ(saver->Wait(5s), 0);
+    const struct {
+        double dx, dy;
+        const char* away;  // the displacement after the move
+    } moves[] = {{3, 0, "3"},  {-3, 0, "0, 6 moved,"}, {3, 0, "3, 9 moved,"},
+                 {-1, 0, "2"}, {0, -1, "3"},           {1, 0, "4"}};
+    for (const auto& move : moves) {
+        ASSERT_TRUE(virtual_pointer_move(pointer, move.dx, move.dy));
+        std::this_thread::sleep_for(150ms);
+        ASSERT_TRUE(saver->Running()) << "ended " << move.away << " pixels away: " << saver->Err();
+    }
+    ASSERT_TRUE(virtual_pointer_move(pointer, 0, -1));
+    EXPECT_EQ(saver->Wait(5s), 0) << "not ended 5 pixels away";
     EXPECT_EQ(saver->Err(), "");
 }
 
