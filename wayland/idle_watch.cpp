@@ -126,10 +126,12 @@ void StopIdleWatch(IdleWatch& watch) {
     watch.kdeTimeout = nullptr;
     watch.kdeIdle = nullptr;
     if (watch.bus) {
-        // A session ending has taken the bus already; then there is nothing to remove.
+        // A session ending has taken the bus already; then there is nothing to remove. No
+        // waiting for the answer: a busy compositor must not hold up the end of the program.
         if (sd_bus_is_open(watch.bus) > 0) {
-            sd_bus_call_method(watch.bus, kMonitorService, kMonitorPath, kMonitorInterface,
-                               "RemoveWatch", nullptr, nullptr, "u", watch.gnomeWatchId);
+            sd_bus_call_method_async(watch.bus, nullptr, kMonitorService, kMonitorPath,
+                                     kMonitorInterface, "RemoveWatch", nullptr, nullptr, "u",
+                                     watch.gnomeWatchId);
         }
         watch.firedMatch = sd_bus_slot_unref(watch.firedMatch);
         watch.bus = sd_bus_flush_close_unref(watch.bus);
