@@ -9,19 +9,20 @@ import tempfile
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
-from engine import Engine
+from engine import Engine, private_home
 
 CHROMEDRIVER = "/usr/bin/chromedriver"
 CHROMIUM = "/usr/bin/chromium"
 
 
 class Chromium(Engine):
-    """A headless Chromium with an empty profile of its own; quit() ends it and removes it."""
+    """A headless Chromium with an empty profile and a home of its own; quit() ends it and
+    removes them."""
 
     name = "chromium"
 
     def __init__(self):
-        self.profile = tempfile.mkdtemp(prefix="vortigrid-chromium-")
+        self.folder = tempfile.mkdtemp(prefix="vortigrid-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
         # The console, so that a test sees what the page logged.
@@ -38,18 +39,19 @@ class Chromium(Engine):
             "--disable-sync",
             "--disable-quic",
             "--disable-extensions",
-            "--user-data-dir=" + self.profile,
+            "--user-data-dir=" + os.path.join(self.folder, "profile"),
             # file:// pages may be read back by the test like served ones.
             "--allow-file-access-from-files",
         ]:
             options.add_argument(argument)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
-        service = Service(CHROMEDRIVER, log_path=os.devnull)
+        service = Service(CHROMEDRIVER, log_path=os.devnull,
+                          env=private_home(os.path.join(self.folder, "home")))
         try:
             self.driver = webdriver.Chrome(service=service, options=options)
         except Exception:
-            shutil.rmtree(self.profile, ignore_errors=True)
+            shutil.rmtree(self.folder, ignore_errors=True)
             raise
         self.driver.set_script_timeout(30)
 
@@ -57,7 +59,7 @@ class Chromium(Engine):
         try:
             self.driver.quit()
         finally:
-            shutil.rmtree(self.profile, ignore_errors=True)
+            shutil.rmtree(self.folder, ignore_errors=True)
 
     def navigate(self, url):
         self.driver.get(url)

@@ -13,6 +13,13 @@ import time
 
 # The page's own marks: the frame it last showed, and the message that replaces the canvas.
 FRAME = "return document.documentElement.dataset.frame || null;"
+# The frame, or "gave up" once a message has replaced the canvas (a line shown over the canvas
+# while it works is not that).
+FRAME_OR_GIVEN_UP = (
+    "var frame = document.documentElement.dataset.frame;"
+    "if (frame) return frame;"
+    "var canvas = document.getElementById('lattice'), m = document.getElementById('message');"
+    "return canvas && canvas.hidden && m && !m.hidden ? 'gave up' : null;")
 MESSAGE = ("var m = document.getElementById('message');"
            "return m && !m.hidden ? m.textContent : null;")
 
@@ -69,8 +76,10 @@ class Engine:
         return None if value is None else int(value)
 
     def wait_for_frame(self, timeout=30):
-        value = self.wait_for(FRAME, timeout)
-        return None if value is None else int(value)
+        """The first frame's number, or None when there is none by the timeout or the page has
+        given up (an engine without WebGL fails at once, with the page's message to show)."""
+        value = self.wait_for(FRAME_OR_GIVEN_UP, timeout)
+        return None if value in (None, "gave up") else int(value)
 
     def message(self):
         """The page's message when it shows one, else None."""
@@ -106,8 +115,19 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def private_home(folder):
+    """The environment for a browser that keeps its settings, caches and crash reports in
+    folder (made here) rather than in the user's home."""
+    environment = dict(os.environ, HOME=folder)
+    for name, below in [("XDG_CONFIG_HOME", ".config"), ("XDG_CACHE_HOME", ".cache"),
+                        ("XDG_DATA_HOME", ".local/share"), ("XDG_STATE_HOME", ".local/state")]:
+        environment[name] = os.path.join(folder, below)
+        os.makedirs(environment[name])
+    return environment
+
+
 def x_display():
-    """The X display the engines that need one draw on: the test's own, never the user's."""
+    """The X display for the engines that need one: the test's own, from scripts/with-xvfb."""
     display = os.environ.get("DISPLAY")
     if not display:
         raise RuntimeError("no DISPLAY: run the page's tests in Firefox and WebKitGTK through "

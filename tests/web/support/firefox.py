@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import time
 
-from engine import Engine, fit_viewport, free_port, x_display
+from engine import Engine, fit_viewport, free_port, private_home, x_display
 
 FIREFOX = "/usr/bin/firefox-esr"
 
@@ -26,7 +26,8 @@ class Firefox(Engine):
 
     def __init__(self):
         x_display()
-        self.profile = tempfile.mkdtemp(prefix="vortigrid-firefox-")
+        self.folder = tempfile.mkdtemp(prefix="vortigrid-firefox-")
+        self.profile = os.path.join(self.folder, "profile")
         self.process = None
         self.connection = None
         self.last_id = 0
@@ -38,6 +39,7 @@ class Firefox(Engine):
 
     def _start(self):
         port = free_port()
+        os.mkdir(self.profile)
         with open(os.path.join(self.profile, "user.js"), "w") as prefs:
             prefs.write('user_pref("marionette.port", %d);\n' % port)
         # The first window stored in its normal state: the one a fresh profile opens is not,
@@ -47,7 +49,7 @@ class Firefox(Engine):
             json.dump({"chrome://browser/content/browser.xhtml": {"main-window": {
                 "sizemode": "normal", "screenX": "0", "screenY": "0", "width": "800",
                 "height": "700"}}}, store)
-        environment = dict(os.environ)
+        environment = private_home(os.path.join(self.folder, "home"))
         # Set at all, even empty, it makes Firefox headless, and headless with no X display
         # of its own it has no WebGL here: it runs as an ordinary window on the test's Xvfb.
         environment.pop("MOZ_HEADLESS", None)
@@ -113,7 +115,7 @@ class Firefox(Engine):
                     self.process.kill()
                     self.process.wait()
         finally:
-            shutil.rmtree(self.profile, ignore_errors=True)
+            shutil.rmtree(self.folder, ignore_errors=True)
 
     def navigate(self, url):
         self.command("WebDriver:Navigate", {"url": url})

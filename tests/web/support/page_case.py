@@ -5,7 +5,9 @@ vortigrid-render's.
     TEST.py --engine chromium|firefox|webkit --site DIR --render PROGRAM [unittest arguments]
 
 A class of cases written on PageCase (or Served) runs in whichever engine the command names;
-tests/web/page/CMakeLists.txt registers it once for each engine it is to run in.
+vortigrid_page_tests() in tests/web/page/CMakeLists.txt registers it once for each engine it is
+to run in. Cases for every engine use only what engine.Engine gives (self.browser); Chromium's
+own (self.browser.cdp, self.browser.driver) belong in groups registered for Chromium alone.
 """
 
 import argparse

@@ -2,10 +2,13 @@
 on the X display of the test's own. It has no console to read: tests read the page."""
 
 import os
+import shutil
+import tempfile
 
 from selenium import webdriver
+from selenium.webdriver.webkitgtk.service import Service
 
-from engine import Engine, fit_viewport, x_display
+from engine import Engine, fit_viewport, private_home, x_display
 
 WEBKIT_WEBDRIVER = "/usr/bin/WebKitWebDriver"
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
@@ -16,16 +19,29 @@ class WebKitGTK(Engine):
 
     def __init__(self):
         x_display()
+        self.home = tempfile.mkdtemp(prefix="vortigrid-webkit-")
         options = webdriver.WebKitGTKOptions()
         options.binary_location = MINIBROWSER
         # Without it MiniBrowser offers no automation, and the session fails to match.
         options.add_argument("--automation")
-        self.driver = webdriver.WebKitGTK(executable_path=WEBKIT_WEBDRIVER, options=options,
-                                          service_log_path=os.devnull)
+        # The driver starts MiniBrowser, which inherits its environment and so its home.
+        self.service = Service(WEBKIT_WEBDRIVER, log_path=os.devnull,
+                               env=private_home(self.home))
+        try:
+            self.service.start()
+            self.driver = webdriver.Remote(self.service.service_url, options=options)
+        except Exception:
+            self.service.stop()
+            shutil.rmtree(self.home, ignore_errors=True)
+            raise
         self.driver.set_script_timeout(30)
 
     def quit(self):
-        self.driver.quit()
+        try:
+            self.driver.quit()
+        finally:
+            self.service.stop()
+            shutil.rmtree(self.home, ignore_errors=True)
 
     def navigate(self, url):
         self.driver.get(url)
