@@ -108,7 +108,9 @@ class LoggedCase(PageCase):
 
     def canvas_role_and_name(self):
         """The canvas's role and accessible name as the browser computes them for a screen
-        reader (WebDriver's computed role and label)."""
+        reader: WebDriver's computed role and label, which every engine's driver has but the
+        engine layer does not wrap (Marionette's own command in Firefox, selenium's in the
+        others)."""
         if self.engine == "firefox":
             found = self.browser.command("WebDriver:FindElement",
                                          {"using": "css selector", "value": "#lattice"})
