@@ -25,8 +25,9 @@
 
 #include "core/motion.h"
 #include "offscreen/frame_workers.h"
-#include "offscreen/image_files.h"
+#include "offscreen/gif_file.h"
 #include "offscreen/offscreen_context.h"
+#include "offscreen/png_file.h"
 #include "offscreen/progress_line.h"
 #include "x11/arguments.h"
 #include "x11/lattice_module.h"
