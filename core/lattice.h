@@ -16,10 +16,6 @@ constexpr LineColour kFirstColour = {0, 1, 0};  // the colour before the first f
 // One square's corners in drawing order, in the square's own frame: facing +z, one unit ahead.
 constexpr double kSquareCorners[4][3] = {{1, 1, 1}, {1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}};
 
-// Where square (i, j, k) sits, i along x, j along y, k along z, each 0..kLatticeSide-1: its
-// corners are kSquareCorners moved by this.
-inline double SquareOffset(int index) { return kLatticeOrigin + kLatticeSpacing * index; }
-
 struct Frustum {
     double left, right, bottom, top, nearPlane, farPlane;
 };

@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include "gl/lattice.h"
+#include "offscreen/gif_file.h"
 
 Picture ReadPicture(const OffscreenContext& context) {
     Picture picture;

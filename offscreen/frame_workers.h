@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/lattice.h"
-#include "offscreen/image_files.h"
+#include "offscreen/picture.h"
 #include "offscreen/offscreen_context.h"
 
 // What the surface holds, as a picture: rows top down, alpha dropped.

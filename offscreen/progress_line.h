@@ -5,12 +5,27 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
+
+// Where the line goes and what it asks of it: whether the stream is a terminal, the terminal's
+// width now (it may be resized during a render), and the time. StandardError() is the real one;
+// a test hands in its own.
+struct ProgressTerminal {
+    std::FILE* stream = nullptr;
+    bool isTerminal = false;
+    std::function<int()> columns;  // 0 when the width is not known
+    std::function<std::chrono::steady_clock::time_point()> now;
+
+    static ProgressTerminal StandardError();
+};
 
 class ProgressLine {
 public:
-    // Shown only when wanted and standard error is a terminal.
-    explicit ProgressLine(bool wanted);
+    // Shown only when wanted and the stream is a terminal.
+    explicit ProgressLine(bool wanted,
+                          ProgressTerminal terminal = ProgressTerminal::StandardError());
     ~ProgressLine() { Clear(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -27,6 +42,7 @@ public:
 
 private:
     void Draw(std::string text);
+    ProgressTerminal terminal_;
     bool shown_ = false;
     std::size_t drawnLength_ = 0;
     std::chrono::steady_clock::time_point lastDrawn_, started_;

@@ -16,6 +16,7 @@
 //   removed, the progress line cleared, and the signal raised again.
 //   Files are written beside their name and renamed into place: a failure leaves none (exit 1).
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cinttypes>
 #include <cstdint>
@@ -29,8 +30,9 @@
 #include "linux_common/lattice_module.h"
 #include "linux_common/options.h"
 #include "offscreen/frame_workers.h"
-#include "offscreen/image_files.h"
+#include "offscreen/gif_file.h"
 #include "offscreen/offscreen_context.h"
+#include "offscreen/png_file.h"
 #include "offscreen/progress_line.h"
 
 namespace {
@@ -95,8 +97,9 @@ const CommandLine kCommandLine = {
         {"quiet", OptionKind::Flag, 0, 0, nullptr,
          "  --quiet          no progress line, even on a terminal\n"},
         {"output", OptionKind::Text, 1, 0, "no file name after",
-         "  -o, --output F   the file to write: PNG for a frame, GIF for --frames; written beside\n"
-         "                   its name and renamed into place, so a failed run leaves none\n",
+         "  -o, --output F   the file to write: PNG for a frame, GIF for --frames (a name ending\n"
+         "                   in another extension is refused); written beside its name and\n"
+         "                   renamed into place, so a failed run leaves none\n",
          nullptr, "o"},
         {"schedule", OptionKind::Flag, 0, 0, nullptr,
          "  --schedule       print the seed's cycles: periods, length and target colour\n"},
@@ -105,6 +108,18 @@ const CommandLine kCommandLine = {
     }};
 
 int Usage(const char* problem, const char* what) { return UsageError(kCommandLine, problem, what); }
+
+// The extension of a file name's last part, from its last dot, lower-cased; empty when it has
+// none (a leading dot, as in ".hidden", starts no extension).
+std::string ExtensionOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find_first_not_of('.') > dot) return "";
+    std::string extension = name.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
 
 // -1 when the options are sound, else the exit code to end with (its output printed).
 int ParseOptions(int argc, char** argv, RenderOptions* o) {
@@ -142,6 +157,15 @@ int ParseOptions(int argc, char** argv, RenderOptions* o) {
     if (o->stepGiven && !o->framesGiven) return Usage("--step belongs to", "--frames");
     if (o->jobsGiven && !o->framesGiven) return Usage("--jobs belongs to", "--frames");
     if (!o->outputGiven) return Usage("no output file", "-o FILE");
+    // The format follows --frame or --frames, never the name: a name that says another format
+    // would have a player fail on a file reported as written. A name without an extension is
+    // the user's choice.
+    const std::string extension = ExtensionOf(o->output);
+    if (o->framesGiven && !extension.empty() && extension != ".gif")
+        return Usage("--frames writes a GIF; the file's name must end in .gif", o->output.c_str());
+    if (!o->framesGiven && !extension.empty() && extension != ".png")
+        return Usage("a frame is written as a PNG; the file's name must end in .png",
+                     o->output.c_str());
     return -1;
 }
 

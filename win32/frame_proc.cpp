@@ -15,7 +15,7 @@ void HideCursor() { SetCursor(nullptr); }
 
 BYTE CurrentAcLineStatus() {
     SYSTEM_POWER_STATUS status;
-    return GetSystemPowerStatus(&status) ? status.ACLineStatus : 255;
+    return GetSystemPowerStatus(&status) ? status.ACLineStatus : AC_LINE_UNKNOWN;
 }
 
 // Power notifications that mean the machine was or is about to be away from the user.

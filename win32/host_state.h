@@ -16,7 +16,7 @@ struct HostState {
     bool isPreview = false;
     UINT autoPlayMessage = 0;  // 0: none registered
 
-    BYTE acLineStatus = 255;  // 255: unknown
+    BYTE acLineStatus = AC_LINE_UNKNOWN;
 
     POINT mousePoint = {0, 0};  // reference cursor position, screen coordinates
     HMODULE imeLibrary = nullptr;

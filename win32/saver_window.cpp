@@ -55,7 +55,8 @@ int RunSaver(HWND parent) {
         }
 
         SYSTEM_POWER_STATUS power;
-        hostState.acLineStatus = GetSystemPowerStatus(&power) ? power.ACLineStatus : 255;
+        hostState.acLineStatus =
+            GetSystemPowerStatus(&power) ? power.ACLineStatus : AC_LINE_UNKNOWN;
         LoadPasswordVerifier();
 
         style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;

@@ -7,11 +7,12 @@
 //        -> AdoptWindow (-window-id, else -root: XSCREENSAVER_WINDOW or the root; someone else's
 //           window, drawn with its own visual and never resized, moved or given input handling)
 //           or OpenOwnWindow ("Vortigrid", -geometry, ends on Escape, q or its close button)
-//        -> glXCreateContext, LoadRateFont (-fps), StartLattice (seed, the window's surface,
-//           which presents with glXSwapBuffers, or glFinish on a single-buffered visual)
+//        -> glXCreateContext, LoadRateFont (-fps; x11/rate_label.cpp), StartLattice (seed, the
+//           window's surface, which presents with glXSwapBuffers, or glFinish on a
+//           single-buffered visual)
 //        -> loop: HandleEvents (size changes re-fit) -> the frame function: DrawLatticeFrame
-//           -> DrawFrame (gl/lattice.cpp) -> Present (the rate's label over the frame with
-//           -fps, then the swap)
+//           -> DrawFrame (gl/lattice.cpp) -> Present (DrawRateLabel over the frame with -fps,
+//           then the swap)
 //           -> Wait for the next tick (-delay), woken at once by SIGTERM or SIGINT
 //        -> until -frames are drawn, a signal, the window's owner destroys it, or the user ends
 //           the own window: exit 0.
@@ -27,7 +28,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -36,6 +36,7 @@
 #include "linux_common/lattice_module.h"
 #include "linux_common/options.h"
 #include "x11/hack.h"
+#include "x11/rate_label.h"
 
 namespace {
 
@@ -102,11 +103,7 @@ struct Hack {
     bool doubleBuffered = true;
     int width = 0, height = 0;
     bool windowGone = false;
-    // The frame rate's label (-fps): the glyphs of an X core font as display lists, and the text
-    // shown, empty until a first second has been measured.
-    GLuint fontLists = 0;
-    int fontAscent = 0, fontDescent = 0, fontWidth = 0;
-    char rateText[32] = "";
+    RateLabel rateLabel;  // -fps
 };
 
 Hack hack;
@@ -162,56 +159,8 @@ std::string WindowName(Window window) {
     return text;
 }
 
-// The glyphs for the rate's label. The server's built-in "fixed" font is always there; should it
-// not be, the rate is still printed, just not shown.
-void LoadRateFont() {
-    XFontStruct* font = XLoadQueryFont(hack.display, "fixed");
-    if (!font) {
-        std::fprintf(stderr,
-                     "vortigrid: no font \"fixed\" on this display; the frame rate is "
-                     "printed but not shown\n");
-        return;
-    }
-    hack.fontLists = glGenLists(96);
-    glXUseXFont(font->fid, 32, 96, hack.fontLists);
-    hack.fontAscent = font->ascent;
-    hack.fontDescent = font->descent;
-    hack.fontWidth = font->max_bounds.width;
-    XFreeFont(hack.display, font);
-}
-
-// The rate over the finished frame, in its lower left corner: white on a black box, so that it
-// reads over the brightest crossings. Every state it touches is put back, so the next frame is
-// drawn as without it.
-void DrawRateLabel() {
-    const int length = static_cast<int>(std::strlen(hack.rateText));
-    if (!hack.fontLists || length == 0) return;
-    const int margin = 4;
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_LIST_BIT | GL_TRANSFORM_BIT);
-    glDisable(GL_BLEND);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, hack.width, 0, hack.height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glColor3d(0, 0, 0);
-    glRecti(0, 0, length * hack.fontWidth + 2 * margin,
-            hack.fontAscent + hack.fontDescent + 2 * margin);
-    glColor3d(1, 1, 1);
-    glRasterPos2i(margin, margin + hack.fontDescent);
-    glListBase(hack.fontLists - 32);
-    glCallLists(length, GL_UNSIGNED_BYTE, hack.rateText);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glPopAttrib();
-}
-
 void Present(DrawingSurface&) {
-    DrawRateLabel();
+    DrawRateLabel(hack.rateLabel, hack.width, hack.height);
     if (hack.doubleBuffered)
         glXSwapBuffers(hack.display, hack.window);
     else
@@ -418,7 +367,7 @@ int RunHack(int argc, char** argv, void (*drawFrame)()) {
     if (!hack.context || !glXMakeCurrent(hack.display, hack.window, hack.context))
         Fail("cannot make an OpenGL context current on window " + WindowName(hack.window));
     XFree(visual);
-    if (options.drawRate) LoadRateFont();
+    if (options.drawRate) LoadRateFont(hack.display, &hack.rateLabel);
     hack.surface = {hack.width, hack.height, Present};
     StartLattice(options.seedGiven ? static_cast<std::uint32_t>(options.seed) : SeedFromClock(),
                  hack.surface);
@@ -440,8 +389,7 @@ int RunHack(int argc, char** argv, void (*drawFrame)()) {
             const double rate = rateFrames * 1e6 / (now - rateStart);
             std::fprintf(stderr, "vortigrid: %.2f frames per second (%llu frames)\n", rate,
                          static_cast<unsigned long long>(latticeModule.frames));
-            if (options.drawRate)
-                std::snprintf(hack.rateText, sizeof hack.rateText, "%.1f fps", rate);
+            if (options.drawRate) SetRateText(&hack.rateLabel, rate);
             rateStart = now;
             rateFrames = 0;
         }

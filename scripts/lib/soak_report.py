@@ -148,8 +148,6 @@ def whole_document(logs, r):
     if (frames, tails, seconds, starts) != ("1000000000", "1000000", "600", "100"):
         out += ["", f"A shortened run (SOAK_FRAMES={frames}, SOAK_TAILS={tails}, SOAK_SECONDS={seconds}, SOAK_STARTS={starts};",
                 "the full lengths are 10^9 frames, 10^6 tails, 600 s and 100 starts)."]
-    else:
-        out.append("")
     fails = len(matching(r"^FAIL", read_lines(*schedule_logs)))
     out += [
         "",

@@ -22,8 +22,9 @@ title="Vortigrid $version"
 # The user's hands, built for the prefix's own side, as the settings dialog of that Windows is.
 work="$scratch/wizard-$arch"
 mkdir -p "$work"
+read -r -a warnings <<<"${VORTIGRID_WARNING_FLAGS:-}"
 build_user() { # build_user COMPILER OUT
-  "$1" -O1 -s -static -o "$2" "$source/tests/package/windows_user.cpp" -lgdi32
+  "$1" "${warnings[@]}" -O1 -s -static -o "$2" "$source/tests/package/windows_user.cpp" -lgdi32
 }
 build_user i686-w64-mingw32-g++-posix "$work/user32.exe"
 if [ "$arch" = win64 ]; then

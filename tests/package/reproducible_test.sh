@@ -13,7 +13,8 @@ for clone in "${clones[@]}"; do
   # SOURCE_DATE_EPOCH (which the linker would take for the time stamp it otherwise writes).
   if [ "$clone" = "${clones[1]}" ]; then
     (cd "$clone" && env -u SOURCE_DATE_EPOCH bash -c \
-      'cmake --preset win64 && cmake --build --preset win64 --target vortigrid') >"$clone-build.log" 2>&1 ||
+      'cmake --preset win64 -DVORTIGRID_WARNINGS_AS_ERRORS=OFF &&
+       cmake --build --preset win64 --target vortigrid') >"$clone-build.log" 2>&1 ||
       { fail "the developer build in ${clone#"$work"/}: $(tail -n 5 "$clone-build.log")"; finish; }
   fi
   VORTIGRID_JOBS=${VORTIGRID_JOBS:-2} "$clone/scripts/package" >"$clone.log" 2>&1 ||

@@ -70,7 +70,7 @@ HWND Find(const char* text, const char* className = nullptr) {
 
 HWND WaitFor(const char* text, const char* className = nullptr, int seconds = 30) {
     for (int i = 0; i < seconds * 20; ++i) {
-        if (HWND window = Find(text, className)) {
+        if (Find(text, className)) {
             // The page is made and shown in pieces; let it finish before it is used.
             Sleep(200);
             return Find(text, className);

@@ -144,6 +144,51 @@ TEST(Render, OutputThatCannotBeWrittenFailsAndLeavesNothing) {
     }
 }
 
+// The format follows --frame or --frames, never the name: a name whose extension says another
+// format is refused before anything is drawn, with the extension it needs named, as a usage
+// error. The extension is the last part's (a folder may have a dot), in any case; a name without
+// one is taken as given (the "taken" cases above).
+TEST(Render, AnOutputNameOfAnotherFormatIsRefusedAndNothingWritten) {
+    struct Case {
+        std::vector<std::string> mode;
+        const char* name;
+        const char* wanted;  // nullptr: taken
+    } cases[] = {
+        {{"--frames", "1:3"}, "clip.mp4", ".gif"},
+        {{"--frames", "1:3"}, "clip.avi", ".gif"},
+        {{"--frames", "1:3"}, "clip.png", ".gif"},
+        {{"--frames", "1:3"}, "clip.gif.tmp", ".gif"},
+        {{"--frame", "3"}, "frame.gif", ".png"},
+        {{}, "frame.jpg", ".png"},
+        {{}, "frame.", ".png"},
+        {{"--frames", "1:3"}, "CLIP.GIF", nullptr},
+        {{"--frame", "3"}, "Frame.Png", nullptr},
+        {{}, "out.d/frame", nullptr},
+        {{}, ".png", nullptr},  // a hidden file's name, no extension
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.mode.empty() ? "" : " " + c.mode[0]));
+        TemporaryFolder folder;
+        ASSERT_TRUE(std::filesystem::create_directory(folder / "out.d"));
+        std::vector<std::string> args = {"--seed", "5", "--size", "32x24", "-o", folder / c.name};
+        args.insert(args.end(), c.mode.begin(), c.mode.end());
+        const Finished done = Render(args);
+        if (!c.wanted) {
+            EXPECT_EQ(done.code, 0) << done.err;
+            EXPECT_TRUE(std::filesystem::is_regular_file(folder / c.name));
+            continue;
+        }
+        EXPECT_EQ(done.code, 2);
+        EXPECT_EQ(done.out, "");
+        const std::string first = done.err.substr(0, done.err.find('\n'));
+        EXPECT_EQ(first.rfind("vortigrid-render: ", 0), 0u) << done.err;
+        EXPECT_NE(first.find(c.wanted), std::string::npos) << first;
+        EXPECT_NE(first.find(folder / c.name), std::string::npos) << first;
+        EXPECT_NE(done.err.find("\nusage: vortigrid-render"), std::string::npos) << done.err;
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.d"});
+    }
+}
+
 TEST(Render, BadArgumentsGiveUsageAndExitTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {},  // no output file

@@ -4,7 +4,9 @@ if(EXISTS ${RENDER})
   return()
 endif()
 message(STATUS "building ${RENDER}")
-execute_process(COMMAND ${CMAKE_COMMAND} --preset native WORKING_DIRECTORY ${SOURCE}
+# The tree is shared with scripts/test, which makes warnings errors: a -D stays in the cache.
+execute_process(COMMAND ${CMAKE_COMMAND} --preset native -DVORTIGRID_WARNINGS_AS_ERRORS=OFF
+                WORKING_DIRECTORY ${SOURCE}
                 RESULT_VARIABLE configured)
 if(NOT configured EQUAL 0)
   message(FATAL_ERROR "configuring the native preset failed")

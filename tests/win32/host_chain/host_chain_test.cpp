@@ -394,8 +394,9 @@ TEST_F(SaverChain, PowerStatusChangeClosesOnlyWhenTheAcLineChanged) {
         BYTE known;
         int closes;
     };
-    const Case cases[] = {
-        {"unchanged", now, 0}, {"changed", other, 1}, {"unknown before", 255, now == 255 ? 0 : 1}};
+    const Case cases[] = {{"unchanged", now, 0},
+                          {"changed", other, 1},
+                          {"unknown before", AC_LINE_UNKNOWN, now == AC_LINE_UNKNOWN ? 0 : 1}};
     HWND window = hosttest::CreateSaverWindow();
     ASSERT_NE(window, nullptr);
     for (const Case& c : cases) {

@@ -106,8 +106,8 @@ TEST_F(RealSaverWindow, APowerStatusNoticeClosesOnlyWhenTheLineDiffersFromTheOne
     SYSTEM_POWER_STATUS power;
     ASSERT_TRUE(GetSystemPowerStatus(&power));
     const BYTE atStart = power.ACLineStatus;
-    // 255 is also the status a run that never read one would hold, so it could not tell.
-    ASSERT_NE(atStart, 255) << "Wine reports no AC line status here";
+    // Unknown is also the status a run that never read one would hold, so it could not tell.
+    ASSERT_NE(atStart, AC_LINE_UNKNOWN) << "Wine reports no AC line status here";
 
     // Unchanged: the real platform's status, as at the start.
     bool aliveUnchanged = false;

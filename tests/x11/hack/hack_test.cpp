@@ -191,9 +191,9 @@ TEST(Hack, DrawsTheRenderersFrameIntoAHandedOverWindow) {
 // lattice goes into that child and nowhere else: not the app's window around it, not a window that
 // XSCREENSAVER_WINDOW names, not the root. The root's capture holds all of them.
 TEST(Hack, PreviewCommandLineDrawsIntoTheNamedChildWindowOnly) {
-    XDisplay x;
-    ASSERT_NE(x.get(), nullptr);
-    Display* display = x.get();
+    XDisplay connection;
+    ASSERT_NE(connection.get(), nullptr);
+    Display* display = connection.get();
     const int screen = DefaultScreen(display);
     const unsigned long grey = 0x808080;  // the app's own background: the hack's black shows on it
     const Window app =
@@ -268,23 +268,23 @@ std::string WithoutRateLines(const std::string& err) {
 // with a floor that draws no text) only prints it. Both print it once a second; 150 frames at
 // 10 ms each last longer than that, so the label has been drawn by the last frame.
 TEST(Hack, FpsShowsTheRateInTheCornerPrintFpsOnlyPrintsIt) {
-    XDisplay x;
-    ASSERT_NE(x.get(), nullptr);
+    XDisplay connection;
+    ASSERT_NE(connection.get(), nullptr);
     const int cornerWidth = 100, cornerHeight = 30;
     for (const char* option : {"-fps", "--print-fps"}) {
         SCOPED_TRACE(option);
         const bool label = std::string(option) == "-fps";
-        const Window window = MakeDaemonWindow(x.get(), 0, 0, 240, 180);
+        const Window window = MakeDaemonWindow(connection.get(), 0, 0, 240, 180);
         const Finished done = linuxtest::Run(Hack({"-window-id", Hex(window), "-seed", "61",
                                                    "-frames", "150", "-delay", "10000", option}));
         ASSERT_EQ(done.code, 0) << done.err;
         EXPECT_NE(done.err.find("vortigrid: "), std::string::npos) << "no rate printed";
         EXPECT_EQ(WithoutRateLines(done.err), "");
         if (!label) {
-            ExpectShowsFrame(x.get(), window, 61, 150);
+            ExpectShowsFrame(connection.get(), window, 61, 150);
         } else {
             TemporaryFolder folder;
-            linuxtest::Rgba shown = Capture(x.get(), window);
+            linuxtest::Rgba shown = Capture(connection.get(), window);
             linuxtest::Rgba expected = Rendered(folder, 61, 150, shown.width, shown.height);
             ASSERT_EQ(shown.pixels.size(), expected.pixels.size());
             int white = 0, whiteElsewhere = 0;
@@ -309,8 +309,8 @@ TEST(Hack, FpsShowsTheRateInTheCornerPrintFpsOnlyPrintsIt) {
             EXPECT_EQ(rest.unpaired, 0) << "the frame around the label is not the renderer's";
             EXPECT_LE(rest.differing, ToleratedPixels(shown.width, shown.height));
         }
-        XDestroyWindow(x.get(), window);
-        XSync(x.get(), False);
+        XDestroyWindow(connection.get(), window);
+        XSync(connection.get(), False);
     }
 }
 

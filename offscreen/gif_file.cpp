@@ -1,110 +1,12 @@
-#include "offscreen/image_files.h"
+#include "offscreen/gif_file.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csetjmp>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-
-AtomicFile::~AtomicFile() { Discard(); }
-
-void AtomicFile::Discard() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-    if (!temporary_.empty()) unlink(temporary_.c_str());
-    temporary_.clear();
-}
-
-bool AtomicFile::Open(std::string* error) {
-    const std::size_t slash = path_.rfind('/');
-    const std::string directory = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-    std::string pattern = directory + "." + base + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        *error = "cannot write " + path_ + ": " + std::strerror(errno);
-        return false;
-    }
-    temporary_ = pattern;
-    // mkstemp makes the file private; the picture gets the permissions any new file would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    file_ = fdopen(fd, "wb");
-    if (!file_) {
-        close(fd);
-        *error = "cannot write " + path_ + ": " + std::strerror(errno);
-        Discard();
-        return false;
-    }
-    return true;
-}
-
-bool AtomicFile::Commit(std::string* error) {
-    const bool flushed = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-    const int flushError = errno;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!flushed || !closed) {
-        *error = "cannot write " + path_ + ": " + std::strerror(flushed ? errno : flushError);
-        Discard();
-        return false;
-    }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        *error = "cannot write " + path_ + ": " + std::strerror(errno);
-        Discard();
-        return false;
-    }
-    temporary_.clear();
-    return true;
-}
-
-namespace {
-void PngError(png_structp png, png_const_charp message) {
-    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
-    *error = message;
-    png_longjmp(png, 1);
-}
-void PngWarning(png_structp, png_const_charp) {}
-}  // namespace
-
-bool WritePng(const std::string& path, const Picture& picture, std::string* error) {
-    AtomicFile file(path);
-    if (!file.Open(error)) return false;
-    std::string pngError;
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngError, PngError, PngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        *error = "cannot write " + path + ": out of memory";
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        *error = "cannot write " + path + ": " + pngError;
-        return false;
-    }
-    png_init_io(png, file.file());
-    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < picture.height; ++y)
-        png_write_row(png, &picture.rgb[static_cast<std::size_t>(y) * picture.width * 3]);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    if (std::ferror(file.file())) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return file.Commit(error);
-}
+#include <vector>
 
 namespace {
 int WriteToFile(GifFileType* gif, const GifByteType* bytes, int length) {
@@ -269,11 +171,6 @@ bool EncodeGifFrame(const Picture& picture, int delay, std::string* bytes, std::
     EGifCloseFile(gif, nullptr);
     if (ok) bytes->assign(buffer, start, end - start);
     return ok;
-}
-
-bool GifWriter::AddFrame(const Picture& picture, int delay, std::string* error) {
-    std::string bytes;
-    return EncodeGifFrame(picture, delay, &bytes, error) && AddEncodedFrame(bytes, error);
 }
 
 bool GifWriter::AddEncodedFrame(const std::string& bytes, std::string* error) {
