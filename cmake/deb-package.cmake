@@ -1,13 +1,26 @@
-# The Linux programs as two Debian packages, made by scripts/package through CPack, one for each
+# The Linux programs as Debian packages, made by scripts/package through CPack, one for each
 # install component: "vortigrid" (the hack where the X screen-saver daemon looks for its modules,
-# its description for the daemon's settings app, its manual page) and "vortigrid-render" (the
-# renderer and its manual page), so that a user who wants the screen saver is not made to install
-# the offscreen Mesa library. Each carries the copyright and changelog Debian asks of a package.
+# its description for the daemon's settings app, its manual page), "vortigrid-render" (the
+# renderer and its manual page) and "vortigrid-wayland" (the Wayland saver, its manual page and an
+# example autostart entry), so that a user takes only the libraries of the program they want: the
+# offscreen Mesa library, or Wayland's and EGL's. Each carries the copyright and changelog Debian
+# asks of a package. Included after the front ends' folders: a package is made for each program
+# the build has.
 include(GNUInstallDirs)
+
+# page:component and package:component for each program built.
+set(package_pages vortigrid.6:hack vortigrid-render.1:render)
+set(package_components vortigrid:hack vortigrid-render:render)
+set(package_targets vortigrid vortigrid-render)
+if(TARGET vortigrid-wayland)
+  list(APPEND package_pages vortigrid-wayland.6:wayland)
+  list(APPEND package_components vortigrid-wayland:wayland)
+  list(APPEND package_targets vortigrid-wayland)
+endif()
 
 # What ships: scripts/package builds this target and nothing else (the tests are not needed).
 add_custom_target(vortigrid_shipped)
-add_dependencies(vortigrid_shipped vortigrid vortigrid-render)
+add_dependencies(vortigrid_shipped ${package_targets})
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 # Dates in the manual pages and the changelog are the commit's: scripts/package sets
@@ -35,7 +48,7 @@ endfunction()
 
 # The pages carry the project version and the date (their .TH line names @PROJECT_VERSION@ and
 # @VORTIGRID_MANUAL_DATE@).
-foreach(page_component vortigrid.6:hack vortigrid-render.1:render)
+foreach(page_component ${package_pages})
   string(REPLACE ":" ";" page_component ${page_component})
   list(GET page_component 0 page)
   list(GET page_component 1 component)
@@ -50,7 +63,7 @@ set(VORTIGRID_MAINTAINER "The Vortigrid developers <vortigrid@example.org>"
     CACHE STRING "Maintainer of the Debian packages: name and e-mail address")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/changelog.in ${package_docs}/changelog @ONLY)
 vortigrid_gzip(${package_docs}/changelog ${package_docs}/changelog.gz)
-foreach(package_component vortigrid:hack vortigrid-render:render)
+foreach(package_component ${package_components})
   string(REPLACE ":" ";" package_component ${package_component})
   list(GET package_component 0 package)
   list(GET package_component 1 component)
@@ -60,7 +73,7 @@ endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL hack render)
+string(REGEX REPLACE "[^;:]+:" "" CPACK_COMPONENTS_ALL "${package_components}")
 set(CPACK_PACKAGE_NAME vortigrid)
 set(CPACK_PACKAGE_VENDOR "The Vortigrid developers")
 set(CPACK_PACKAGE_CONTACT ${VORTIGRID_MAINTAINER})
@@ -100,7 +113,24 @@ set(CPACK_COMPONENT_RENDER_DESCRIPTION
 # Release 1.0.0 had one package, vortigrid, which held this program too.
 set(CPACK_DEBIAN_RENDER_PACKAGE_REPLACES "vortigrid (<< 1.1.0)")
 set(CPACK_DEBIAN_RENDER_PACKAGE_BREAKS "vortigrid (<< 1.1.0)")
-foreach(component HACK RENDER)
+if(TARGET vortigrid-wayland)
+  # An example, not the session's autostart: nobody gets a saver they did not ask for.
+  install(FILES packaging/linux/vortigrid-idle.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/vortigrid-wayland COMPONENT wayland)
+endif()
+set(CPACK_DEBIAN_WAYLAND_PACKAGE_NAME vortigrid-wayland)
+set(CPACK_DEBIAN_WAYLAND_PACKAGE_SECTION x11)
+set(CPACK_COMPONENT_WAYLAND_DESCRIPTION
+    "turning lattice of square outlines, as a Wayland screen saver\n"
+    ${lattice_text}
+    "This package holds vortigrid-wayland, which covers every output of a\n"
+    "Wayland desktop until input ends it: started by an idle daemon, by itself\n"
+    "with --idle after a time without input, or as a live wallpaper. It blanks\n"
+    "the screen and does not lock it. An example autostart entry and a manual\n"
+    "page come with it.")
+# swayidle starts it on the wlroots compositors; --idle does without one.
+set(CPACK_DEBIAN_WAYLAND_PACKAGE_SUGGESTS swayidle)
+foreach(component HACK RENDER WAYLAND)
   string(REPLACE ";" "" CPACK_COMPONENT_${component}_DESCRIPTION
          "${CPACK_COMPONENT_${component}_DESCRIPTION}")
 endforeach()
