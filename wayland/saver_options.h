@@ -1,0 +1,21 @@
+// The Wayland saver's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SaverOptions {
+    bool seedGiven = false;
+    std::uint32_t seed = 0;
+    std::uint64_t frame = 0;      // --frame K: the still picture after K frames; 0: animate
+    std::uint64_t frames = 0;     // --frames N: end after N schedule steps; 0: no end
+    std::uint64_t delay = 10000;  // microseconds of real time for one schedule step
+    std::string onlyOutput;       // --only-output NAME; empty: every output
+    bool wallpaper = false;
+    bool printRate = false;
+};
+
+// 0 when the options are sound; else the exit code to end with, with what to print done (usage
+// on standard error and 2; --help and --version print on standard output and give -1 to end
+// with 0).
+int ParseSaverOptions(int argc, char** argv, SaverOptions* options);
