@@ -18,7 +18,10 @@
 #include <vector>
 
 #include "gl/lattice.h"
+// The layer shell names an argument "namespace", a word C++ keeps for itself.
+#define namespace layer_namespace
 #include "wlr-layer-shell-client-protocol.h"
+#undef namespace
 #include "x11/lattice_module.h"
 
 namespace {
