@@ -22,7 +22,7 @@
 #define namespace layer_namespace
 #include "wlr-layer-shell-client-protocol.h"
 #undef namespace
-#include "x11/lattice_module.h"
+#include "linux_common/lattice_module.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "core/surface.h"
 #include "x11/hack.h"
-#include "x11/lattice_module.h"
+#include "linux_common/lattice_module.h"
 
 namespace {
 

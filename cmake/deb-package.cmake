@@ -4,23 +4,29 @@
 # renderer and its manual page) and "vortigrid-wayland" (the Wayland saver, its manual page and an
 # example autostart entry), so that a user takes only the libraries of the program they want: the
 # offscreen Mesa library, or Wayland's and EGL's. Each carries the copyright and changelog Debian
-# asks of a package. Included after the front ends' folders: a package is made for each program
-# the build has.
+# asks of a package. Included after the front ends' folders.
 include(GNUInstallDirs)
 
-# page:component and package:component for each program built.
-set(package_pages vortigrid.6:hack vortigrid-render.1:render)
-set(package_components vortigrid:hack vortigrid-render:render)
-set(package_targets vortigrid vortigrid-render)
-if(TARGET vortigrid-wayland)
-  list(APPEND package_pages vortigrid-wayland.6:wayland)
-  list(APPEND package_components vortigrid-wayland:wayland)
-  list(APPEND package_targets vortigrid-wayland)
-endif()
-
 # What ships: scripts/package builds this target and nothing else (the tests are not needed).
+# Only the programs this build has (their CMake options): each package comes with its program.
+set(shipped_programs)
+set(shipped_components)
+if(TARGET vortigrid)
+  list(APPEND shipped_programs vortigrid)
+  list(APPEND shipped_components hack)
+endif()
+if(TARGET vortigrid-render)
+  list(APPEND shipped_programs vortigrid-render)
+  list(APPEND shipped_components render)
+endif()
+if(TARGET vortigrid-wayland)
+  list(APPEND shipped_programs vortigrid-wayland)
+  list(APPEND shipped_components wayland)
+endif()
 add_custom_target(vortigrid_shipped)
-add_dependencies(vortigrid_shipped ${package_targets})
+if(shipped_programs)
+  add_dependencies(vortigrid_shipped ${shipped_programs})
+endif()
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 # Dates in the manual pages and the changelog are the commit's: scripts/package sets
@@ -48,10 +54,13 @@ endfunction()
 
 # The pages carry the project version and the date (their .TH line names @PROJECT_VERSION@ and
 # @VORTIGRID_MANUAL_DATE@).
-foreach(page_component ${package_pages})
+foreach(page_component vortigrid.6:hack vortigrid-render.1:render vortigrid-wayland.6:wayland)
   string(REPLACE ":" ";" page_component ${page_component})
   list(GET page_component 0 page)
   list(GET page_component 1 component)
+  if(NOT component IN_LIST shipped_components)
+    continue()
+  endif()
   string(REGEX MATCH "[0-9]$" section ${page})
   configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/${page} ${package_docs}/${page} @ONLY)
   vortigrid_gzip(${package_docs}/${page} ${package_docs}/${page}.gz)
@@ -63,17 +72,20 @@ set(VORTIGRID_MAINTAINER "The Vortigrid developers <vortigrid@example.org>"
     CACHE STRING "Maintainer of the Debian packages: name and e-mail address")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/changelog.in ${package_docs}/changelog @ONLY)
 vortigrid_gzip(${package_docs}/changelog ${package_docs}/changelog.gz)
-foreach(package_component ${package_components})
+foreach(package_component vortigrid:hack vortigrid-render:render vortigrid-wayland:wayland)
   string(REPLACE ":" ";" package_component ${package_component})
   list(GET package_component 0 package)
   list(GET package_component 1 component)
+  if(NOT component IN_LIST shipped_components)
+    continue()
+  endif()
   install(FILES ${package_docs}/changelog.gz packaging/linux/copyright
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
 endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-string(REGEX REPLACE "[^;:]+:" "" CPACK_COMPONENTS_ALL "${package_components}")
+set(CPACK_COMPONENTS_ALL ${shipped_components})
 set(CPACK_PACKAGE_NAME vortigrid)
 set(CPACK_PACKAGE_VENDOR "The Vortigrid developers")
 set(CPACK_PACKAGE_CONTACT ${VORTIGRID_MAINTAINER})

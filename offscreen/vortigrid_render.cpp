@@ -1,11 +1,12 @@
 // vortigrid-render: frames of the lattice as files, by seed, drawn offscreen with Mesa.
 //
 // Flow of control:
-//   main -> ParseOptions (usage and exit 2 on anything unsound)
+//   main -> ParseOptions (linux_common/options.h; usage and exit 2 on anything unsound)
 //        -> --schedule: PrintSchedule (the cycles of the seed, no drawing)
-//        -> --frame K:  RenderPng: an offscreen context, StartLattice on its surface (x11/
-//                       lattice_module.cpp), K - 1 steps skipped and one frame drawn (DrawFrame,
-//                       gl/lattice.cpp; presenting finishes it), read back, WritePng
+//        -> --frame K:  RenderPng: an offscreen context, StartLattice on its surface
+//                       (linux_common/lattice_module.cpp), K - 1 steps skipped and one frame
+//                       drawn (DrawFrame, gl/lattice.cpp; presenting finishes it), read back,
+//                       WritePng
 //        -> --frames A:B: RenderGif: the schedule stepped to frame A, then every S-th frame
 //                       (StepLatticeFrame, core/lattice.h's LatticeFrame) given to FrameWorkers
 //                       (N threads, an offscreen context each, drawing and encoding), their GIF
@@ -23,35 +24,16 @@
 #include <cstring>
 #include <string>
 
+#include "core/clock_seed.h"
 #include "core/motion.h"
+#include "linux_common/lattice_module.h"
+#include "linux_common/options.h"
 #include "offscreen/frame_workers.h"
 #include "offscreen/image_files.h"
 #include "offscreen/offscreen_context.h"
 #include "offscreen/progress_line.h"
-#include "x11/arguments.h"
-#include "x11/lattice_module.h"
 
 namespace {
-
-const char kUsage[] =
-    "usage: vortigrid-render [--seed N] [--frame K] [--size WxH] -o FILE.png\n"
-    "       vortigrid-render [--seed N] --frames A:B [--step S] [--size WxH] -o FILE.gif\n"
-    "       vortigrid-render [--seed N] --schedule [--cycles C]\n"
-    "       vortigrid-render --version | --help\n"
-    "  --seed N         the seed of the motion, 0 to 4294967295 (default: from the clock)\n"
-    "  --frame K        the picture after K frames, K >= 1 (default 1)\n"
-    "  --frames A:B     an animated GIF of frames A to B, every S-th, each shown S centiseconds\n"
-    "  --step S         with --frames (default 2, the saver's pace: a frame every 10 ms)\n"
-    "  --size WxH       the picture's size in pixels, 1 to 8192 each (default 640x480)\n"
-    "  --jobs N         draw a GIF's frames N at a time, 1 to 64 (default: the cores, at most 16)\n"
-    "  --quiet          no progress line, even on a terminal\n"
-    "  -o, --output F   the file to write: PNG for a frame, GIF for --frames; written beside\n"
-    "                   its name and renamed into place, so a failed run leaves none\n"
-    "  --schedule       print the seed's cycles: periods, length and target colour\n"
-    "  --cycles C       how many cycles --schedule prints, 1 to 1000000 (default 10)\n"
-    "  --version        print the program's name and version\n"
-    "  --help           print this text\n"
-    "Options may be written with one dash as well.\n";
 
 const int kMaxSide = 8192;
 const int kMaxStep = 65535;  // a GIF frame's delay is a 16-bit count of centiseconds
@@ -67,7 +49,8 @@ struct RenderOptions {
     bool stepGiven = false;
     std::uint64_t step = 2;
     int width = 640, height = 480;
-    const char* output = nullptr;
+    bool outputGiven = false;
+    std::string output;
     bool schedule = false;
     bool cyclesGiven = false;
     std::uint64_t cycles = 10;
@@ -76,84 +59,90 @@ struct RenderOptions {
     bool quiet = false;
 };
 
-int Usage(const char* problem, const char* arg) {
-    if (problem) std::fprintf(stderr, "vortigrid-render: %s: %s\n", problem, arg);
-    std::fputs(kUsage, stderr);
-    return 2;
-}
-
-bool ParseRange(const char* text, std::uint64_t* first, std::uint64_t* last) {
+// A:B, 1 <= A <= B, into the value's number and second.
+bool ReadRange(const char* text, OptionValue* value) {
     const char* colon = std::strchr(text, ':');
     if (!colon) return false;
     const std::string head(text, colon);
-    return ParseNumber(head.c_str(), UINT64_MAX, first) &&
-           ParseNumber(colon + 1, UINT64_MAX, last) && *first >= 1 && *last >= *first;
+    return ParseNumber(head.c_str(), 1, UINT64_MAX, &value->number) &&
+           ParseNumber(colon + 1, value->number, UINT64_MAX, &value->second);
 }
 
-// 0 when the options are sound, else the exit code to end with (usage printed).
-int ParseOptions(int argc, char** argv, RenderOptions* o, bool* version) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string name = OptionName(argv[i]);
-        const bool takesValue = name == "seed" || name == "frame" || name == "frames" ||
-                                name == "step" || name == "size" || name == "o" ||
-                                name == "output" || name == "cycles" || name == "jobs";
-        if (takesValue && i + 1 >= argc) return Usage("missing value after", argv[i]);
-        const char* value = takesValue ? argv[++i] : nullptr;
-        if (name == "seed") {
-            if (!ParseNumber(value, 0xFFFFFFFFu, &o->seed))
-                return Usage("not a seed (0 to 4294967295)", value);
-            o->seedGiven = true;
-        } else if (name == "frame") {
-            if (!ParseNumber(value, UINT64_MAX, &o->frame) || o->frame == 0)
-                return Usage("not a frame number (1 or more)", value);
-            o->frameGiven = true;
-        } else if (name == "frames") {
-            if (!ParseRange(value, &o->first, &o->last))
-                return Usage("not a range of frames A:B with 1 <= A <= B", value);
-            o->framesGiven = true;
-        } else if (name == "step") {
-            if (!ParseNumber(value, kMaxStep, &o->step) || o->step == 0)
-                return Usage("not a step (1 to 65535)", value);
-            o->stepGiven = true;
-        } else if (name == "size") {
-            if (!ParseSize(value, kMaxSide, &o->width, &o->height))
-                return Usage("not a size WxH (1 to 8192 each)", value);
-        } else if (name == "o" || name == "output") {
-            if (*value == '\0') return Usage("no file name after", argv[i - 1]);
-            o->output = value;
-        } else if (name == "cycles") {
-            if (!ParseNumber(value, 1000000, &o->cycles) || o->cycles == 0)
-                return Usage("not a number of cycles (1 to 1000000)", value);
-            o->cyclesGiven = true;
-        } else if (name == "jobs") {
-            if (!ParseNumber(value, kMaxJobs, &o->jobs) || o->jobs == 0)
-                return Usage("not a number of jobs (1 to 64)", value);
-            o->jobsGiven = true;
-        } else if (name == "quiet") {
-            o->quiet = true;
-        } else if (name == "schedule") {
-            o->schedule = true;
-        } else if (name == "version") {
-            *version = true;
-        } else if (name == "help" || name == "h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        } else {
-            return Usage("unknown option", argv[i]);
-        }
+const CommandLine kCommandLine = {
+    "vortigrid-render",
+    "--",
+    19,
+    "usage: vortigrid-render [--seed N] [--frame K] [--size WxH] -o FILE.png\n"
+    "       vortigrid-render [--seed N] --frames A:B [--step S] [--size WxH] -o FILE.gif\n"
+    "       vortigrid-render [--seed N] --schedule [--cycles C]\n"
+    "       vortigrid-render --version | --help\n",
+    {
+        SeedOption("  --seed N         the seed of the motion, 0 to 4294967295 (default: from the "
+                   "clock)\n"),
+        {"frame", OptionKind::Number, 1, UINT64_MAX, "not a frame number (1 or more)",
+         "  --frame K        the picture after K frames, K >= 1 (default 1)\n"},
+        {"frames", OptionKind::Custom, 0, 0, "not a range of frames A:B with 1 <= A <= B",
+         "  --frames A:B     an animated GIF of frames A to B, every S-th, each shown S "
+         "centiseconds\n",
+         ReadRange},
+        {"step", OptionKind::Number, 1, kMaxStep, "not a step (1 to 65535)",
+         "  --step S         with --frames (default 2, the saver's pace: a frame every 10 ms)\n"},
+        {"size", OptionKind::Size, 1, kMaxSide, "not a size WxH (1 to 8192 each)",
+         "  --size WxH       the picture's size in pixels, 1 to 8192 each (default 640x480)\n"},
+        {"jobs", OptionKind::Number, 1, kMaxJobs, "not a number of jobs (1 to 64)",
+         "  --jobs N         draw a GIF's frames N at a time, 1 to 64 (default: the cores, at most "
+         "16)\n"},
+        {"quiet", OptionKind::Flag, 0, 0, nullptr,
+         "  --quiet          no progress line, even on a terminal\n"},
+        {"output", OptionKind::Text, 1, 0, "no file name after",
+         "  -o, --output F   the file to write: PNG for a frame, GIF for --frames; written beside\n"
+         "                   its name and renamed into place, so a failed run leaves none\n",
+         nullptr, "o"},
+        {"schedule", OptionKind::Flag, 0, 0, nullptr,
+         "  --schedule       print the seed's cycles: periods, length and target colour\n"},
+        {"cycles", OptionKind::Number, 1, 1000000, "not a number of cycles (1 to 1000000)",
+         "  --cycles C       how many cycles --schedule prints, 1 to 1000000 (default 10)\n"},
+    }};
+
+int Usage(const char* problem, const char* what) { return UsageError(kCommandLine, problem, what); }
+
+// -1 when the options are sound, else the exit code to end with (its output printed).
+int ParseOptions(int argc, char** argv, RenderOptions* o) {
+    ParsedOptions parsed;
+    if (const int status = ParseCommandLine(kCommandLine, argc, argv, &parsed); status >= 0)
+        return status;
+    o->seedGiven = parsed.Given("seed");
+    o->seed = parsed.Number("seed");
+    o->frameGiven = parsed.Given("frame");
+    if (o->frameGiven) o->frame = parsed.Number("frame");
+    o->framesGiven = parsed.Given("frames");
+    o->first = parsed.Value("frames").number;
+    o->last = parsed.Value("frames").second;
+    o->stepGiven = parsed.Given("step");
+    if (o->stepGiven) o->step = parsed.Number("step");
+    if (parsed.Given("size")) {
+        o->width = parsed.Value("size").width;
+        o->height = parsed.Value("size").height;
     }
-    if (*version) return 0;
+    o->outputGiven = parsed.Given("output");
+    o->output = parsed.Text("output");
+    o->cyclesGiven = parsed.Given("cycles");
+    if (o->cyclesGiven) o->cycles = parsed.Number("cycles");
+    o->jobsGiven = parsed.Given("jobs");
+    o->jobs = parsed.Number("jobs");
+    o->quiet = parsed.Given("quiet");
+    o->schedule = parsed.Given("schedule");
     if (o->schedule) {
-        if (o->frameGiven || o->framesGiven || o->stepGiven || o->jobsGiven || o->output)
+        if (o->frameGiven || o->framesGiven || o->stepGiven || o->jobsGiven || o->outputGiven)
             return Usage("--schedule draws nothing; it takes only", "--seed and --cycles");
-        return 0;
+        return -1;
     }
     if (o->cyclesGiven) return Usage("--cycles belongs to", "--schedule");
     if (o->frameGiven && o->framesGiven) return Usage("choose one of", "--frame, --frames");
     if (o->stepGiven && !o->framesGiven) return Usage("--step belongs to", "--frames");
     if (o->jobsGiven && !o->framesGiven) return Usage("--jobs belongs to", "--frames");
-    if (!o->output) return Usage("no output file", "-o FILE");
-    return 0;
+    if (!o->outputGiven) return Usage("no output file", "-o FILE");
+    return -1;
 }
 
 // The schedule needs no drawing: the cycles follow from the seed, one StartCycle each.
@@ -267,12 +256,7 @@ int RenderGif(const RenderOptions& o, std::uint32_t seed) {
 
 int main(int argc, char** argv) {
     RenderOptions options;
-    bool version = false;
-    if (const int status = ParseOptions(argc, argv, &options, &version)) return status;
-    if (version) {
-        std::printf("vortigrid-render %s\n", VORTIGRID_VERSION);
-        return 0;
-    }
+    if (const int status = ParseOptions(argc, argv, &options); status >= 0) return status;
     const std::uint32_t seed =
         options.seedGiven ? static_cast<std::uint32_t>(options.seed) : SeedFromClock();
     if (options.schedule) {

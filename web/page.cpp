@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
+#include "core/clock_seed.h"
 #include "core/motion.h"
 #include "core/surface.h"
 #include "web/webgl_lattice.h"
@@ -134,16 +134,6 @@ bool ParseOptions(int argc, char** argv, PageOptions* options, std::string* prob
         }
     }
     return true;
-}
-
-// The seed the saver takes from the clock: minute + second + milliseconds of UTC.
-std::uint32_t SeedFromClock() {
-    timespec now = {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm utc = {};
-    gmtime_r(&now.tv_sec, &utc);
-    return ClockSeed(static_cast<unsigned>(utc.tm_min), static_cast<unsigned>(utc.tm_sec),
-                     static_cast<unsigned>(now.tv_nsec / 1000000));
 }
 
 // The canvas fills the window in CSS pixels; its drawing buffer has the display's own pixels, so

@@ -1,7 +1,8 @@
 // vortigrid: the lattice as an X11 screen hack (Xlib + GLX).
 //
 // Flow of control:
-//   main (x11/hack_main.cpp) -> RunHack(DrawLatticeFrame) -> ParseOptions (usage and exit 2 on anything it does not know)
+//   main (x11/hack_main.cpp) -> RunHack(DrawLatticeFrame)
+//        -> ParseOptions (linux_common/options.h; usage and exit 2 on anything it does not know)
 //        -> OpenDisplay, glXQueryExtension (one line and exit 1 without a display or GLX)
 //        -> AdoptWindow (-window-id, else -root: XSCREENSAVER_WINDOW or the root; someone else's
 //           window, drawn with its own visual and never resized, moved or given input handling)
@@ -31,36 +32,57 @@
 #include <string>
 
 #include "core/surface.h"
-#include "x11/arguments.h"
+#include "core/clock_seed.h"
+#include "linux_common/lattice_module.h"
+#include "linux_common/options.h"
 #include "x11/hack.h"
-#include "x11/lattice_module.h"
 
 namespace {
 
-const char kUsage[] =
+// Reads a geometry as Xlib does; the window is placed by it later (OpenOwnWindow).
+bool ReadGeometry(const char* text, OptionValue*) {
+    int x, y;
+    unsigned w, h;
+    return XParseGeometry(text, &x, &y, &w, &h) != NoValue;
+}
+
+const CommandLine kCommandLine = {
+    "vortigrid",
+    "-",
+    18,
     "usage: vortigrid [-root] [-window-id ID | -geometry WxH+X+Y] [-display NAME]\n"
     "                 [-delay MICROSECONDS] [-seed N] [-frames N] [-fps | -print-fps]\n"
-    "       vortigrid -version | -help\n"
-    "  -root           draw on the window in XSCREENSAVER_WINDOW, else on the root window\n"
-    "  -window-id ID   draw on window ID (decimal or 0x hexadecimal); wins over -root\n"
-    "  -geometry G     size and place of its own window (default 1024x768); not with the two\n"
-    "                  above\n"
-    "  -display NAME   the X display (default: DISPLAY)\n"
-    "  -delay US       microseconds between frames (default 10000)\n"
-    "  -seed N         the seed of the motion (default: from the clock)\n"
-    "  -frames N       end after N frames\n"
-    "  -fps            show the frame rate in the picture's lower left corner, and print it to\n"
-    "                  standard error once a second\n"
-    "  -print-fps      only print the frame rate to standard error once a second\n"
-    "  -version        print the program's name and version\n"
-    "  -help           print this text\n"
-    "Options may be written with two dashes as well.\n";
+    "       vortigrid -version | -help\n",
+    {
+        {"root", OptionKind::Flag, 0, 0, nullptr,
+         "  -root           draw on the window in XSCREENSAVER_WINDOW, else on the root window\n"},
+        {"window-id", OptionKind::NumberOrHex, 1, 0xFFFFFFFFu, "not a window id",
+         "  -window-id ID   draw on window ID (decimal or 0x hexadecimal); wins over -root\n"},
+        {"geometry", OptionKind::Custom, 0, 0, "not a geometry",
+         "  -geometry G     size and place of its own window (default 1024x768); not with the two\n"
+         "                  above\n",
+         ReadGeometry},
+        {"display", OptionKind::Text, 0, 0, nullptr,
+         "  -display NAME   the X display (default: DISPLAY)\n"},
+        // 0 included: as fast as the display takes frames.
+        {"delay", OptionKind::Number, 0, 1000000000, "not a delay in microseconds",
+         "  -delay US       microseconds between frames (default 10000)\n"},
+        SeedOption("  -seed N         the seed of the motion (default: from the clock)\n"),
+        FrameCountOption("  -frames N       end after N frames\n"),
+        {"fps", OptionKind::Flag, 0, 0, nullptr,
+         "  -fps            show the frame rate in the picture's lower left corner, and "
+         "print it to\n"
+         "                  standard error once a second\n"},
+        PrintFpsOption(
+            "  -print-fps      only print the frame rate to standard error once a second\n"),
+    }};
 
 struct HackOptions {
     bool root = false;
     std::uint64_t windowId = 0;  // 0: none given
-    const char* geometry = nullptr;
-    const char* displayName = nullptr;
+    std::string geometry;        // empty: none given
+    bool displayGiven = false;
+    std::string displayName;
     std::uint64_t delay = 10000;  // microseconds: the shortest timer tick the Windows program gets
     bool seedGiven = false;
     std::uint64_t seed = 0;
@@ -96,61 +118,28 @@ void Fail(const std::string& message) {
     std::exit(1);
 }
 
-int Usage(const char* problem, const char* arg) {
-    if (problem) std::fprintf(stderr, "vortigrid: %s: %s\n", problem, arg);
-    std::fputs(kUsage, stderr);
-    return 2;
-}
-
-// 0 when the options are sound, else the exit code to end with (usage printed).
-int ParseOptions(int argc, char** argv, HackOptions* options, bool* version) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string name = OptionName(argv[i]);
-        const bool takesValue = name == "window-id" || name == "geometry" || name == "delay" ||
-                                name == "seed" || name == "frames" || name == "display";
-        if (takesValue && i + 1 >= argc) return Usage("missing value after", argv[i]);
-        const char* value = takesValue ? argv[++i] : nullptr;
-        if (name == "root") {
-            options->root = true;
-        } else if (name == "window-id") {
-            if (!ParseNumberOrHex(value, 0xFFFFFFFFu, &options->windowId) || options->windowId == 0)
-                return Usage("not a window id", value);
-        } else if (name == "geometry") {
-            int x, y;
-            unsigned w, h;
-            if (XParseGeometry(value, &x, &y, &w, &h) == NoValue)
-                return Usage("not a geometry", value);
-            options->geometry = value;
-        } else if (name == "display") {
-            options->displayName = value;
-        } else if (name == "delay") {
-            if (!ParseNumber(value, 1000000000, &options->delay))
-                return Usage("not a delay in microseconds", value);
-        } else if (name == "seed") {
-            if (!ParseNumber(value, 0xFFFFFFFFu, &options->seed))
-                return Usage("not a seed (0 to 4294967295)", value);
-            options->seedGiven = true;
-        } else if (name == "frames") {
-            if (!ParseNumber(value, UINT64_MAX, &options->frames) || options->frames == 0)
-                return Usage("not a number of frames", value);
-        } else if (name == "fps") {
-            options->printRate = options->drawRate = true;
-        } else if (name == "print-fps") {
-            options->printRate = true;
-        } else if (name == "version") {
-            *version = true;
-        } else if (name == "help" || name == "h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        } else {
-            return Usage("unknown option", argv[i]);
-        }
-    }
+// -1 when the options are sound, else the exit code to end with (its output printed).
+int ParseOptions(int argc, char** argv, HackOptions* options) {
+    ParsedOptions parsed;
+    if (const int status = ParseCommandLine(kCommandLine, argc, argv, &parsed); status >= 0)
+        return status;
+    options->root = parsed.Given("root");
+    options->windowId = parsed.Number("window-id");
+    options->geometry = parsed.Text("geometry");
+    options->displayGiven = parsed.Given("display");
+    options->displayName = parsed.Text("display");
+    if (parsed.Given("delay")) options->delay = parsed.Number("delay");
+    options->seedGiven = parsed.Given("seed");
+    options->seed = parsed.Number("seed");
+    options->frames = parsed.Number("frames");
+    options->drawRate = parsed.Given("fps");
+    options->printRate = options->drawRate || parsed.Given("print-fps");
     // A daemon's settings app starts its preview as "-root -window-id ID": the named window is
     // where the caller wants the drawing. Only an own window's geometry makes no sense with them.
-    if (options->geometry && (options->root || options->windowId))
-        return Usage("-geometry is for the program's own window; not with", "-root, -window-id");
-    return 0;
+    if (!options->geometry.empty() && (options->root || options->windowId))
+        return UsageError(kCommandLine, "-geometry is for the program's own window; not with",
+                          "-root, -window-id");
+    return -1;
 }
 
 // Errors arrive asynchronously, mostly once the window has gone; they are looked at after each
@@ -385,12 +374,7 @@ bool WaitUntil(std::uint64_t deadline, const sigset_t& waitMask) {
 
 int RunHack(int argc, char** argv, void (*drawFrame)()) {
     HackOptions options;
-    bool version = false;
-    if (const int status = ParseOptions(argc, argv, &options, &version)) return status;
-    if (version) {
-        std::printf("vortigrid %s\n", VORTIGRID_VERSION);
-        return 0;
-    }
+    if (const int status = ParseOptions(argc, argv, &options); status >= 0) return status;
 
     sigset_t stopSignals, waitMask;
     sigemptyset(&stopSignals);
@@ -404,9 +388,10 @@ int RunHack(int argc, char** argv, void (*drawFrame)()) {
     sigaction(SIGTERM, &onStop, nullptr);
     sigaction(SIGINT, &onStop, nullptr);
 
-    hack.display = OpenDisplay(options.displayName);
+    const char* displayName = options.displayGiven ? options.displayName.c_str() : nullptr;
+    hack.display = OpenDisplay(displayName);
     if (!hack.display) {
-        const char* name = options.displayName ? options.displayName : std::getenv("DISPLAY");
+        const char* name = displayName ? displayName : std::getenv("DISPLAY");
         Fail(std::string("cannot open display \"") + (name ? name : "") + "\"");
     }
     XSetErrorHandler(RecordXError);
@@ -422,11 +407,11 @@ int RunHack(int argc, char** argv, void (*drawFrame)()) {
     } else if (options.root) {
         const char* handed = std::getenv("XSCREENSAVER_WINDOW");
         std::uint64_t id = 0;
-        if (handed && *handed && (!ParseNumberOrHex(handed, 0xFFFFFFFFu, &id) || id == 0))
+        if (handed && *handed && !ParseNumberOrHex(handed, 1, 0xFFFFFFFFu, &id))
             Fail(std::string("XSCREENSAVER_WINDOW does not name a window: \"") + handed + "\"");
         visual = AdoptWindow(id ? static_cast<Window>(id) : DefaultRootWindow(hack.display));
     } else {
-        visual = OpenOwnWindow(options.geometry);
+        visual = OpenOwnWindow(options.geometry.empty() ? nullptr : options.geometry.c_str());
     }
 
     hack.context = glXCreateContext(hack.display, visual, nullptr, True);

@@ -6,10 +6,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/clock_seed.h"
 #include "core/motion.h"
 
 namespace {
@@ -68,6 +71,32 @@ TEST(RandomSource, ClockSeedAddsMinuteSecondAndMilliseconds) {
     for (const Case& c : cases)
         EXPECT_EQ(ClockSeed(c.minute, c.second, c.milliseconds), c.seed)
             << c.minute << ":" << c.second << "." << c.milliseconds;
+}
+
+// The seed from the clock is the one of the UTC time it was taken at, read here through the C
+// library's own calendar: every millisecond between a look before and one after is allowed.
+TEST(RandomSource, SeedFromClockIsTheClockSeedOfTheTimeInUtc) {
+    auto milliseconds = [] {
+        timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    };
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const long long before = milliseconds();
+        const std::uint32_t seed = SeedFromClock();
+        const long long after = milliseconds();
+        std::set<std::uint32_t> allowed;
+        for (long long t = before; t <= after; ++t) {
+            const std::time_t seconds = static_cast<std::time_t>(t / 1000);
+            std::tm utc = {};
+            gmtime_r(&seconds, &utc);
+            allowed.insert(ClockSeed(static_cast<unsigned>(utc.tm_min),
+                                     static_cast<unsigned>(utc.tm_sec),
+                                     static_cast<unsigned>(t % 1000)));
+        }
+        EXPECT_EQ(allowed.count(seed), 1u)
+            << "seed " << seed << " between " << before << " and " << after << " ms";
+    }
 }
 
 // Each of the six draws of a cycle, at the extremes of the generator's range, lands in its own

@@ -30,6 +30,3 @@ void DrawLatticeFrame();
 void SkipLatticeFrames(std::uint64_t count);
 // One step of the schedule, nothing drawn: the frame DrawLatticeFrame would have drawn.
 LatticeFrame StepLatticeFrame();
-
-// The seed the Windows program takes from the clock: minute + second + milliseconds of UTC.
-std::uint32_t SeedFromClock();

@@ -1,8 +1,6 @@
-#include "x11/lattice_module.h"
+#include "linux_common/lattice_module.h"
 
 #include <GL/gl.h>
-
-#include <ctime>
 
 #include "core/motion.h"
 #include "gl/lattice.h"
@@ -46,13 +44,4 @@ void SkipLatticeFrames(std::uint64_t count) {
 LatticeFrame StepLatticeFrame() {
     ++latticeModule.frames;
     return NextLatticeFrame();
-}
-
-std::uint32_t SeedFromClock() {
-    timespec now = {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm utc = {};
-    gmtime_r(&now.tv_sec, &utc);
-    return ClockSeed(static_cast<unsigned>(utc.tm_min), static_cast<unsigned>(utc.tm_sec),
-                     static_cast<unsigned>(now.tv_nsec / 1000000));
 }
