@@ -40,23 +40,22 @@
 #include <vector>
 
 #include "fractional-scale-client-protocol.h"
+#include "core/clock_seed.h"
 #include "gl/lattice.h"
 #include "relative-pointer-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wayland/buffer_scale.h"
+#include "wayland/pace.h"
 // The layer shell names an argument "namespace", a word C++ keeps for itself.
 #define namespace layer_namespace
 #include "wlr-layer-shell-client-protocol.h"
 #undef namespace
-#include "x11/lattice_module.h"
+#include "linux_common/lattice_module.h"
 #include "xdg-output-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
 
-// Steps taken at once at most when the clock is ahead: the pace holds down to 10 drawn frames a
-// second, and after a longer stall the motion goes on from where it was, without a burst.
-constexpr std::uint64_t kMostStepsAtOnce = 10;
 // The Windows saver ends when the pointer has moved more than this, in all, since it showed.
 constexpr double kMotionAllowance = 4;
 
@@ -109,14 +108,12 @@ struct Saver {
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
-    std::uint32_t layerShellVersion = 0;
     xdg_wm_base* wmBase = nullptr;
     zxdg_output_manager_v1* xdgOutputManager = nullptr;
     wp_viewporter* viewporter = nullptr;
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;
     zwp_relative_pointer_manager_v1* relativePointers = nullptr;
     wl_seat* seat = nullptr;
-    std::uint32_t seatName = 0;
     wl_keyboard* keyboard = nullptr;
     wl_pointer* pointer = nullptr;
     zwp_relative_pointer_v1* relativePointer = nullptr;
@@ -129,9 +126,8 @@ struct Saver {
     EGLContext eglContext = EGL_NO_CONTEXT;
 
     bool shown = false;
-    bool connected = false;        // the first round of globals is in
-    LatticeFrame frame;            // the frame every surface draws now
-    std::uint64_t clockStart = 0;  // when frame 1 was due, in microseconds
+    LatticeFrame frame;  // the frame every surface draws now
+    Pace pace;           // when each step is due
     // The pointer's displacement since the saver showed: relative-pointer deltas, or without
     // that protocol, the moves between positions on one surface.
     double movedX = 0, movedY = 0;
@@ -216,18 +212,11 @@ void DrawSurface(SaverSurface& s) {
     }
 }
 
-// The steps the clock has made due since the last, at most kMostStepsAtOnce of them.
+// The steps the clock has made due since the last, at most kMostStepsAtOnce of them, for every
+// surface at once.
 void TakeDueSteps() {
-    const std::uint64_t now = NowMicroseconds();
-    const std::uint64_t due = 1 + (now - saver.clockStart) / saver.options.delay;
-    if (due <= latticeModule.frames) return;
-    std::uint64_t steps = due - latticeModule.frames;
-    if (saver.options.frames) steps = std::min(steps, saver.options.frames - latticeModule.frames);
-    if (steps > kMostStepsAtOnce) {
-        steps = kMostStepsAtOnce;
-        // The clock restarts from here, so that what was missed is not made up later.
-        saver.clockStart = now - (latticeModule.frames + steps - 1) * saver.options.delay;
-    }
+    const std::uint64_t steps = StepsDue(saver.pace, NowMicroseconds(), latticeModule.frames);
+    if (steps == 0) return;
     if (steps > 1) SkipLatticeFrames(steps - 1);
     saver.frame = StepLatticeFrame();
 }
@@ -646,10 +635,8 @@ void OnGlobal(void*, wl_registry*, std::uint32_t name, const char* interface,
         // A wallpaper takes no input at all.
         if (saver.options.wallpaper) return;
         saver.seat = Bind<wl_seat>(name, wl_seat_interface, version, 5);
-        saver.seatName = name;
         wl_seat_add_listener(saver.seat, &kSeatListener, nullptr);
     } else if (is == zwlr_layer_shell_v1_interface.name && !saver.layerShell) {
-        saver.layerShellVersion = std::min<std::uint32_t>(version, 4);
         saver.layerShell =
             Bind<zwlr_layer_shell_v1>(name, zwlr_layer_shell_v1_interface, version, 4);
     } else if (is == xdg_wm_base_interface.name && !saver.wmBase) {
@@ -795,13 +782,15 @@ int ConnectSaver(const SaverOptions& options, const SaverHooks& hooks) {
     if (!saver.compositor) Fail("the compositor offers no wl_compositor");
     if (!saver.layerShell && !saver.wmBase)
         Fail("the compositor offers neither zwlr_layer_shell_v1 nor xdg_wm_base");
+    // A full-screen window that input does not end would be a wallpaper nobody could leave.
+    if (options.wallpaper && !saver.layerShell)
+        Fail("the compositor offers no zwlr_layer_shell_v1, which --wallpaper needs");
     if (!options.onlyOutput.empty()) {
         const bool found = std::any_of(saver.outputs.begin(), saver.outputs.end(),
                                        [](const std::unique_ptr<Output>& o) { return Wanted(*o); });
         if (!found) Fail("no output named \"" + options.onlyOutput + "\"");
     }
     OpenEgl();
-    saver.connected = true;
     return 0;
 }
 
@@ -810,7 +799,7 @@ void ShowSaver(std::uint32_t seed) {
     StartSchedule(seed);
     if (Still()) SkipLatticeFrames(saver.options.frame - 1);
     saver.frame = StepLatticeFrame();
-    saver.clockStart = NowMicroseconds();
+    saver.pace = Pace{NowMicroseconds(), saver.options.delay, saver.options.frames};
     saver.movedX = saver.movedY = 0;
     saver.shown = true;
     for (auto& output : saver.outputs) CoverIfReady(*output);
@@ -910,7 +899,7 @@ void DisconnectSaver() {
 
 int RunSaver(int argc, char** argv) {
     SaverOptions options;
-    if (const int status = ParseSaverOptions(argc, argv, &options)) return status < 0 ? 0 : status;
+    if (const int status = ParseSaverOptions(argc, argv, &options); status >= 0) return status;
     if (const int status = ConnectSaver(options, SaverHooks{})) return status;
     ShowSaver(options.seedGiven ? options.seed : SeedFromClock());
     const int code = RunSaverLoop();

@@ -15,7 +15,6 @@ struct SaverOptions {
     bool printRate = false;
 };
 
-// 0 when the options are sound; else the exit code to end with, with what to print done (usage
-// on standard error and 2; --help and --version print on standard output and give -1 to end
-// with 0).
+// -1 when the options are sound; else the exit code to end with at once, its output printed
+// (0 after --help or --version, 2 with the usage on standard error).
 int ParseSaverOptions(int argc, char** argv, SaverOptions* options);

@@ -13,11 +13,28 @@
 // loses that line's contribution and a neighbour gains it. Those pairs are tolerated; anything
 // else (a wrong colour, position or a missing line) leaves differences that pair with nothing.
 struct Comparison {
-    int differing = 0;  // pixels whose colour differs
-    int unpaired = 0;   // of those, the ones that are not half of a moved line pixel
-    int largest = 0;    // largest difference in one channel
-    int lit = 0;        // lit pixels of the reference
+    int differing = 0;       // pixels whose colour differs
+    int unpaired = 0;        // of those, the ones that are not half of a moved line pixel
+    int unpairedAtEdge = 0;  // of those, the ones on the picture's outermost rows and columns,
+                             // whose other half may have fallen outside the picture
+    int largest = 0;         // largest difference in one channel
+    int lit = 0;             // lit pixels of the reference
 };
+
+// Whether two channels' differences are one line's contribution moving from one pixel to the
+// other: equal and opposite, or smaller on the side where the line landed on a bright pixel and
+// the sum was clipped at full intensity.
+inline bool MovedContribution(const std::vector<std::uint8_t>& drawn,
+                              const std::vector<std::uint8_t>& expected,
+                              const std::vector<int>& difference, std::size_t a, std::size_t b) {
+    const int da = difference[a], db = difference[b];
+    if (da == -db) return true;
+    if ((da > 0) == (db > 0) || da == 0 || db == 0) return false;
+    const std::size_t smaller = std::abs(da) < std::abs(db) ? a : b;
+    // The brighter of the two pictures at that pixel is the one that holds the line there.
+    const int brighter = std::max(drawn[smaller], expected[smaller]);
+    return brighter == 255;
+}
 
 // Both pictures RGBA, 4 bytes a pixel, in the same row order; alpha is not compared.
 inline Comparison Compare(const std::vector<std::uint8_t>& drawn,
@@ -48,12 +65,15 @@ inline Comparison Compare(const std::vector<std::uint8_t>& drawn,
                         continue;
                     bool opposite = true;
                     for (int channel = 0; channel < 3; ++channel)
-                        opposite = opposite && difference[pixel * 4 + channel] ==
-                                                   -difference[neighbour * 4 + channel];
+                        opposite = opposite &&
+                                   MovedContribution(drawn, expected, difference,
+                                                     pixel * 4 + channel, neighbour * 4 + channel);
                     if (opposite) paired[pixel] = paired[neighbour] = true;
                 }
             }
             result.unpaired += !paired[pixel];
+            result.unpairedAtEdge +=
+                !paired[pixel] && (x == 0 || y == 0 || x == width - 1 || y == height - 1);
         }
     }
     return result;
