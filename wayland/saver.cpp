@@ -15,6 +15,8 @@
 //              PrepareDrawing for its size, DrawLattice, eglSwapBuffers), the next callback asked
 //           -> input (key, button, motion past 4 pixels, touch, scroll) -> EndingInput
 //        -> until input, --frames steps, a signal, the compositor closing: exit 0.
+//   With --idle, RunSaver hands over to RunIdleMode (wayland/idle_mode.cpp), which shows and
+//   hides through the same pieces.
 #include "wayland/saver.h"
 
 #include <EGL/egl.h>
@@ -45,6 +47,7 @@
 #include "relative-pointer-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wayland/buffer_scale.h"
+#include "wayland/idle_mode.h"
 #include "wayland/pace.h"
 // The layer shell names an argument "namespace", a word C++ keeps for itself.
 #define namespace layer_namespace
@@ -831,6 +834,8 @@ void QuitSaver(int code) {
 
 wl_display* SaverDisplay() { return saver.display; }
 
+wl_seat* SaverSeat() { return saver.seat; }
+
 // The connection's end: the compositor closing it (the session ending) is a normal end; a
 // protocol error is the saver's fault or the compositor's, and said.
 int ConnectionLost() {
@@ -900,6 +905,7 @@ void DisconnectSaver() {
 int RunSaver(int argc, char** argv) {
     SaverOptions options;
     if (const int status = ParseSaverOptions(argc, argv, &options); status >= 0) return status;
+    if (options.idleSeconds) return RunIdleMode(options);
     if (const int status = ConnectSaver(options, SaverHooks{})) return status;
     ShowSaver(options.seedGiven ? options.seed : SeedFromClock());
     const int code = RunSaverLoop();

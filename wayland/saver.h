@@ -14,6 +14,7 @@
 
 struct wl_display;
 struct wl_registry;
+struct wl_seat;
 
 struct SaverHooks {
     // A global the saver does not use itself, offered while it connects or later; true when the
@@ -54,6 +55,9 @@ int RunSaverLoop();
 void DisconnectSaver();
 
 wl_display* SaverDisplay();
+// The seat the saver takes its input from (null when the compositor offers none), for a mode
+// that watches the same seat.
+wl_seat* SaverSeat();
 
 // The whole program: options, connection, the saver shown at once, the loop.
 int RunSaver(int argc, char** argv);

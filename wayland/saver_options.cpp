@@ -10,6 +10,8 @@ const CommandLine kCommandLine = {
     23,
     "usage: vortigrid-wayland [--seed N] [--frame K | --frames N] [--delay US]\n"
     "                         [--only-output NAME] [--wallpaper] [--print-fps]\n"
+    "       vortigrid-wayland --idle SECONDS [--seed N] [--delay US] [--only-output NAME]\n"
+    "                         [--print-fps]\n"
     "       vortigrid-wayland --version | --help\n",
     {
         SeedOption("  --seed N             the seed of the motion (default: from the clock)\n"),
@@ -25,6 +27,9 @@ const CommandLine kCommandLine = {
          "  --only-output NAME   draw on that output only (e.g. HEADLESS-1, DP-1)\n"},
         {"wallpaper", OptionKind::Flag, 0, 0, nullptr,
          "  --wallpaper          draw on the background layer, and let input pass\n"},
+        {"idle", OptionKind::Number, 1, 86400, "not a number of seconds (1 to 86400)",
+         "  --idle SECONDS       stay running: show the saver each time the seat has been idle\n"
+         "                       that long, and hide it again on input\n"},
         PrintFpsOption("  --print-fps          print each output's frame rate to standard error\n"
                        "                       once a second\n"),
     }};
@@ -43,8 +48,21 @@ int ParseSaverOptions(int argc, char** argv, SaverOptions* options) {
     options->onlyOutput = parsed.Text("only-output");
     options->wallpaper = parsed.Given("wallpaper");
     options->printRate = parsed.Given("print-fps");
+    options->idleSeconds = static_cast<std::uint32_t>(parsed.Number("idle"));
     // A still picture takes no steps, so there is nothing for a count of steps to end.
     if (options->frame && options->frames)
         return UsageError(kCommandLine, "--frame shows a still picture; not with", "--frames");
+    // The idle mode shows and hides the saver for as long as the session lasts: a still picture,
+    // an end after some frames or a wallpaper that input leaves alone have no place in it.
+    if (options->idleSeconds) {
+        if (options->frame)
+            return UsageError(kCommandLine, "--idle shows the animation; not with", "--frame");
+        if (options->frames)
+            return UsageError(kCommandLine, "--idle runs until it is stopped; not with",
+                              "--frames");
+        if (options->wallpaper)
+            return UsageError(kCommandLine, "--idle hides the saver on input; not with",
+                              "--wallpaper");
+    }
     return -1;
 }

@@ -13,6 +13,7 @@ struct SaverOptions {
     std::string onlyOutput;       // --only-output NAME; empty: every output
     bool wallpaper = false;
     bool printRate = false;
+    std::uint32_t idleSeconds = 0;  // --idle SECONDS: its own idle daemon; 0: show at once
 };
 
 // -1 when the options are sound; else the exit code to end with at once, its output printed

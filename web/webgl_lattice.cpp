@@ -112,11 +112,12 @@ bool PrepareWebLattice() {
     return glGetError() == GL_NO_ERROR;
 }
 
-void DrawWebLattice(const LatticeFrame& frame, int width, int height) {
-    glViewport(0, 0, width, height);
+void DrawWebLattice(const LatticeFrame& frame, int bufferWidth, int bufferHeight, int shapeWidth,
+                    int shapeHeight) {
+    glViewport(0, 0, bufferWidth, bufferHeight);
     glClear(GL_COLOR_BUFFER_BIT);
     double projection[16], model[16], whole[16];
-    ProjectionMatrix(ProjectionFor(width, height), projection);
+    ProjectionMatrix(ProjectionFor(shapeWidth, shapeHeight), projection);
     LatticeTransform(frame.angles, model);
     Multiply(projection, model, whole);
     float transform[16];

@@ -396,13 +396,27 @@ def gif_results(logs, s):
     return lines
 
 
+# The phases of a load as scripts/lib/page_probe.py notes them, in their order.
+PAGE_PHASES = [
+    ("document", "the browser's navigation, until the document starts"),
+    ("script", "`vortigrid.js` fetched and run, its WebAssembly decoded"),
+    ("wasm", "WebAssembly compiled and instantiated"),
+    ("main", "the runtime started, until `main` asks for the context"),
+    ("context", "the WebGL context"),
+    ("setup", "the page's set-up: shaders, lines, canvas size"),
+    ("draw", "the first animation frame's wait and the drawing"),
+]
+
+
 def page_results(logs, s, medians):
     """The page: its size, load to first frame, and a frame's time beside the native drawing's."""
     page = records(f"{logs}/page.txt")
     size = next(fields for name, fields, _ in page if name == "page_size")
     loads = [float(fields["ms"]) for name, fields, _ in page if name == "page_load"]
+    file_loads = [float(fields["ms"]) for name, fields, _ in page if name == "page_load_file"]
+    phases = [fields for name, fields, _ in page if name == "page_phases"]
     frames = [float(fields["ms_per_frame"]) for name, fields, _ in page if name == "page_frame"]
-    if not loads or not frames:
+    if not loads or not frames or not file_loads or len(phases) != len(loads):
         raise Failure("page records missing from build/bench/logs/page.txt")
     render_runs = records(f"{logs}/render-runs.txt")
     large = median([round(float(fields["us"]) / 1000, 1) for name, fields, _ in render_runs
@@ -415,7 +429,11 @@ def page_results(logs, s, medians):
     about = (f"The page (`build/bench/web`, the web preset) in headless Chromium {s['chromium']}"
              " with WebGL drawn by SwiftShader, at 1920 x 1080. Load to first frame: the page"
              " served by `python3 -m http.server`, from the start of the navigation to its first"
-             f" frame's `data-frame`, {len(loads)} loads in one browser, one after another."
+             f" frame's `data-frame`, {len(loads)} loads in one browser, one after another (the"
+             " service worker answers from the second on), then as many from `file://`. Where"
+             " the served loads' time went: a script the browser runs before the page's own"
+             " notes when the page calls the browser's `WebAssembly.instantiate`, `getContext`"
+             " and `requestAnimationFrame`, and when they return."
              " A frame: drawn with the page's WebGL code, `glFinish` and a one-pixel read (which"
              " waits until the browser has drawn it), by `bench/web_probe.cpp`, in"
              f" {len(frames)} batches of 10 frames; beside it the native `DrawFrame` into an"
@@ -425,18 +443,27 @@ def page_results(logs, s, medians):
     lines = [textwrap.fill(when, 98), "", textwrap.fill(about, 98), "",
              "| measure | the page | native | target | |",
              "| --- | ---: | ---: | --- | --- |",
-             f"| size: `index.html` + `vortigrid.js` | {total} bytes ({total / 1024:.1f} KiB)"
-             f" ({size['index_bytes']} + {size['script_bytes']}) | | at most 100 KB"
-             f" | {verdict(total <= 100000)} |",
+             f"| size: the site, `index.html` + `vortigrid.js` + manifest, icons and worker |"
+             f" {total} bytes ({total / 1024:.1f} KiB) ({size['index_bytes']} +"
+             f" {size['script_bytes']} + {size['other_bytes']}) | | at most 128 KB"
+             f" | {verdict(total <= 128000)} |",
              f"| load to first frame, median (range) | {median(loads):.0f} ms"
              f" ({min(loads):.0f} to {max(loads):.0f}) | | | |",
              f"| load to first frame, the first load | {loads[0]:.0f} ms | | | |",
+             f"| load to first frame from `file://`, median (range) | {median(file_loads):.0f} ms"
+             f" ({min(file_loads):.0f} to {max(file_loads):.0f}) | | | |",
              f"| a frame at 1920 x 1080, drawn and finished, median (range) |"
              f" {median(frames):.2f} ms ({min(frames):.2f} to {max(frames):.2f})"
              f" | {number(draw, 2)} ms (`DrawFrame`) | | |",
              f"| clear and present only, 1920 x 1080 | | {number(clear, 2)} ms | | |",
              f"| a whole `vortigrid-render --frame 1 --size 1920x1080` run | |"
-             f" {plain(large)} ms | | |"]
+             f" {plain(large)} ms | | |",
+             "",
+             "| a served load's phase | median | the first load |",
+             "| --- | ---: | ---: |"]
+    for key, what in PAGE_PHASES:
+        lines.append(f"| {what} | {median([float(p[key]) for p in phases]):.1f} ms"
+                     f" | {float(phases[0][key]):.1f} ms |")
     return lines
 
 

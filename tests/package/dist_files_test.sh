@@ -27,17 +27,20 @@ check "README.txt names the version" grep -q "Vortigrid $version" "$unpacked/REA
 check "README.txt names the installer" grep -q "vortigrid-$version-setup.exe" "$unpacked/README.txt"
 check "LICENSE.txt is the MIT license" grep -q '^MIT License' "$unpacked/LICENSE.txt"
 
-# The page: one folder, the very files its browser tests opened, within its 100 KB.
+# The page: one folder, the very files its browser tests opened, within its 128 KB: everything a
+# browser may fetch of it, the icons and the worker included (the license is for people).
 site="vortigrid-$version-web"
-expect_eq "the web zip's entries" "$site/LICENSE.txt $site/index.html $site/vortigrid.js" \
-  "$(unzip -Z1 "$web" | sort | tr '\n' ' ' | sed 's/ $//')"
+site_files=(icons/icon-192.png icons/icon-32.png icons/icon-512.png index.html
+  manifest.webmanifest offline.js vortigrid.js)
+expect_eq "the web zip's entries" "$site/LICENSE.txt ${site_files[*]/#/$site/}" \
+  "$(unzip -Z1 "$web" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
 unpacked_web="$scratch/web"
 rm -rf "$unpacked_web"
 unzip -q "$web" -d "$unpacked_web"
-for file in index.html vortigrid.js; do
-  check "$file is the page the browser tests opened" \
+for file in "${site_files[@]}"; do
+  check "$file is the file the browser tests opened" \
     cmp "$source/build/web/site/$file" "$unpacked_web/$site/$file"
 done
-site_bytes=$(cat "$unpacked_web/$site/index.html" "$unpacked_web/$site/vortigrid.js" | wc -c)
-check "the page's files are at most 100 KB ($site_bytes bytes)" test "$site_bytes" -le 100000
+site_bytes=$(cd "$unpacked_web/$site" && cat "${site_files[@]}" | wc -c)
+check "the page's files are at most 128 KB ($site_bytes bytes)" test "$site_bytes" -le 128000
 finish

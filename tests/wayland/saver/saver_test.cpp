@@ -98,13 +98,18 @@ TEST(SwayPictures, OnlyOutputCoversThatOneAndNeedsIt) {
     // HEADLESS-2 exists from the test before; only it is covered.
     ChildProcess saver(Saver({"--seed", "33", "--frame", "10", "--only-output", "HEADLESS-2"}));
     ExpectShowsFrame("HEADLESS-2", 33, 10, 800, 600);
+    // sway's own background there: one colour, no lattice (once the saver before this one is
+    // gone from it; this one never draws there).
     TemporaryFolder folder;
-    linuxtest::Rgba first;
-    ASSERT_TRUE(Photograph("HEADLESS-1", folder / "first.png", &first));
-    // sway's own background there: one colour, no lattice.
-    bool plain = true;
-    for (std::size_t p = 4; p < first.pixels.size(); ++p)
-        plain = plain && first.pixels[p] == first.pixels[p % 4];
+    const bool plain = WaitFor(
+        [&] {
+            linuxtest::Rgba first;
+            if (!Photograph("HEADLESS-1", folder / "first.png", &first)) return false;
+            for (std::size_t p = 4; p < first.pixels.size(); ++p)
+                if (first.pixels[p] != first.pixels[p % 4]) return false;
+            return true;
+        },
+        3s);
     EXPECT_TRUE(plain) << "an output not asked for was drawn on";
     ExpectEndsOnSignal(saver);
 
@@ -192,18 +197,24 @@ TEST_F(SwayInput, InputEndsItQuietly) {
     }
 }
 
-// Small moves add up from where the pointer was when the saver showed, in any direction: 3
-// pixels in all leave it, the next 2 take it past 4.
+// Small moves add up from where the pointer was when the saver showed, in any direction, as a
+// displacement: a hand shaking back and forth stays within it; 4 pixels away leave it, the
+// next one takes it past 4.
 TEST_F(SwayInput, PointerMovesAddUpPastFourPixels) {
     const auto saver = ShowStill(80);
     PointOverSaver(pointer);
-    virtual_pointer_move(pointer, 1, 0);
-    virtual_pointer_move(pointer, 0, -1);
-    virtual_pointer_move(pointer, 1, 0);
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(saver->Running()) << "ended after 3 pixels: " << saver->Err();
-    virtual_pointer_move(pointer, 1, -1);
-    EXPECT_EQ(saver->Wait(5s), 0);
+    const struct {
+        double dx, dy;
+        const char* away;  // the displacement after the move
+    } moves[] = {{3, 0, "3"},  {-3, 0, "0, 6 moved,"}, {3, 0, "3, 9 moved,"},
+                 {-1, 0, "2"}, {0, -1, "3"},           {1, 0, "4"}};
+    for (const auto& move : moves) {
+        ASSERT_TRUE(virtual_pointer_move(pointer, move.dx, move.dy));
+        std::this_thread::sleep_for(150ms);
+        ASSERT_TRUE(saver->Running()) << "ended " << move.away << " pixels away: " << saver->Err();
+    }
+    ASSERT_TRUE(virtual_pointer_move(pointer, 0, -1));
+    EXPECT_EQ(saver->Wait(5s), 0) << "not ended 5 pixels away";
     EXPECT_EQ(saver->Err(), "");
 }
 
