@@ -1,8 +1,10 @@
-# The Linux programs as two Debian packages, made by scripts/package through CPack, one for each
+# The Linux programs as Debian packages, made by scripts/package through CPack, one for each
 # install component: "vortigrid" (the hack where the X screen-saver daemon looks for its modules,
-# its description for the daemon's settings app, its manual page) and "vortigrid-render" (the
-# renderer and its manual page), so that a user who wants the screen saver is not made to install
-# the offscreen Mesa library. Each carries the copyright and changelog Debian asks of a package.
+# its description for the daemon's settings app, its manual page), "vortigrid-render" (the
+# renderer and its manual page) and "vortigrid-wayland" (the Wayland saver, its manual page and an
+# example autostart entry), so that a user takes only the libraries of the program they want: the
+# offscreen Mesa library, or Wayland's and EGL's. Each carries the copyright and changelog Debian
+# asks of a package. Included after the front ends' folders.
 include(GNUInstallDirs)
 
 # What ships: scripts/package builds this target and nothing else (the tests are not needed).
@@ -16,6 +18,10 @@ endif()
 if(TARGET vortigrid-render)
   list(APPEND shipped_programs vortigrid-render)
   list(APPEND shipped_components render)
+endif()
+if(TARGET vortigrid-wayland)
+  list(APPEND shipped_programs vortigrid-wayland)
+  list(APPEND shipped_components wayland)
 endif()
 add_custom_target(vortigrid_shipped)
 if(shipped_programs)
@@ -48,7 +54,7 @@ endfunction()
 
 # The pages carry the project version and the date (their .TH line names @PROJECT_VERSION@ and
 # @VORTIGRID_MANUAL_DATE@).
-foreach(page_component vortigrid.6:hack vortigrid-render.1:render)
+foreach(page_component vortigrid.6:hack vortigrid-render.1:render vortigrid-wayland.6:wayland)
   string(REPLACE ":" ";" page_component ${page_component})
   list(GET page_component 0 page)
   list(GET page_component 1 component)
@@ -66,7 +72,7 @@ set(VORTIGRID_MAINTAINER "The Vortigrid developers <vortigrid@example.org>"
     CACHE STRING "Maintainer of the Debian packages: name and e-mail address")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/changelog.in ${package_docs}/changelog @ONLY)
 vortigrid_gzip(${package_docs}/changelog ${package_docs}/changelog.gz)
-foreach(package_component vortigrid:hack vortigrid-render:render)
+foreach(package_component vortigrid:hack vortigrid-render:render vortigrid-wayland:wayland)
   string(REPLACE ":" ";" package_component ${package_component})
   list(GET package_component 0 package)
   list(GET package_component 1 component)
@@ -119,7 +125,24 @@ set(CPACK_COMPONENT_RENDER_DESCRIPTION
 # Release 1.0.0 had one package, vortigrid, which held this program too.
 set(CPACK_DEBIAN_RENDER_PACKAGE_REPLACES "vortigrid (<< 1.1.0)")
 set(CPACK_DEBIAN_RENDER_PACKAGE_BREAKS "vortigrid (<< 1.1.0)")
-foreach(component HACK RENDER)
+if(TARGET vortigrid-wayland)
+  # An example, not the session's autostart: nobody gets a saver they did not ask for.
+  install(FILES packaging/linux/vortigrid-idle.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/vortigrid-wayland COMPONENT wayland)
+endif()
+set(CPACK_DEBIAN_WAYLAND_PACKAGE_NAME vortigrid-wayland)
+set(CPACK_DEBIAN_WAYLAND_PACKAGE_SECTION x11)
+set(CPACK_COMPONENT_WAYLAND_DESCRIPTION
+    "turning lattice of square outlines, as a Wayland screen saver\n"
+    ${lattice_text}
+    "This package holds vortigrid-wayland, which covers every output of a\n"
+    "Wayland desktop until input ends it: started by an idle daemon, by itself\n"
+    "with --idle after a time without input, or as a live wallpaper. It blanks\n"
+    "the screen and does not lock it. An example autostart entry and a manual\n"
+    "page come with it.")
+# swayidle starts it on the wlroots compositors; --idle does without one.
+set(CPACK_DEBIAN_WAYLAND_PACKAGE_SUGGESTS swayidle)
+foreach(component HACK RENDER WAYLAND)
   string(REPLACE ";" "" CPACK_COMPONENT_${component}_DESCRIPTION
          "${CPACK_COMPONENT_${component}_DESCRIPTION}")
 endforeach()

@@ -7,7 +7,7 @@ targets, and writes the results between the document's markers, keeping the rest
 written. The run's settings come from the environment, as scripts/bench sets them:
 BENCH_SIDES, BENCH_HACK_SIDE, BENCH_LINUX_ONLY, BENCH_PAIRS, BENCH_SECONDS, BENCH_WARMUP_SECONDS,
 BENCH_START_PAIRS, BENCH_CONTROL_PAIRS, BENCH_REPETITIONS, BENCH_CPUS, BENCH_PAGE_ONLY,
-BENCH_GIF_REPETITIONS.
+BENCH_GIF_REPETITIONS, BENCH_WAYLAND_ONLY.
 """
 import csv
 import os
@@ -23,6 +23,8 @@ LINUX_BEGIN = "<!-- scripts/bench: linux results begin -->"
 LINUX_END = "<!-- scripts/bench: linux results end -->"
 PAGE_BEGIN = "<!-- scripts/bench: page results begin -->"
 PAGE_END = "<!-- scripts/bench: page results end -->"
+WAYLAND_BEGIN = "<!-- scripts/bench: wayland results begin -->"
+WAYLAND_END = "<!-- scripts/bench: wayland results end -->"
 
 
 class Failure(Exception):
@@ -95,6 +97,7 @@ def settings():
         "repetitions": env.get("BENCH_REPETITIONS", "9"),
         "cpus": env.get("BENCH_CPUS", "0,1"),
         "gif_repetitions": env.get("BENCH_GIF_REPETITIONS", "5"),
+        "wayland_only": env.get("BENCH_WAYLAND_ONLY", "0") == "1",
     }
 
 
@@ -464,6 +467,50 @@ def page_results(logs, s, medians):
     return lines
 
 
+def wayland_results(logs, s, host):
+    """The Wayland saver against its floor under headless sway, from the same run's pairs."""
+    runs = records(f"{logs}/wayland-runs.txt")
+    for name, _, line in runs:
+        expected = "vortigrid-wayland" if name == "wayland" else "vortigrid_wayland_floor"
+        if f" process={expected} " not in line + " ":
+            raise Failure(f"a {name} run measured '{line}'")
+    if not values(runs, "fps", "wayland") or not values(runs, "fps", "wfloor"):
+        raise Failure("Wayland records missing from build/bench/logs/wayland-runs.txt")
+    when = (f"Measured {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())} by `scripts/bench"
+            f" --wayland-only` on cores {s['cpus']}." if s["wayland_only"] else
+            "Measured with the tables above, in the same run.")
+    about = (f"The Wayland saver, `vortigrid-wayland --seed 879`, under a headless sway"
+             f" {host.get('sway', '')} of its own (pixman, one 1920 x 1080 output at 60 Hz,"
+             " started by `tests/wayland/support/with-sway` on the same cores), against its floor"
+             " (`bench/wayland_floor.cpp`): the same lattice drawn the same way, on a layer-shell"
+             " overlay with EGL and desktop OpenGL on an 8-8-8 config, on each frame callback, but"
+             " with no seat or input, no output tracking or scale, and no clock: it takes one"
+             " schedule step for each drawn frame, where the saver takes the steps its 10 ms pace"
+             f" makes due. Runs alternated (saver, floor, saver, floor...), {s['pairs']} pairs of"
+             f" {s['seconds']} s after {s['warmup']} s of warm-up; medians, and the median of the"
+             " pairs' ratios beside their range. Frames drawn and steps come from the programs'"
+             " `--print-fps` lines (a rate, and the steps taken so far); CPU is the program's own,"
+             " every thread, and beside it sway's, which composites each frame in software.")
+    lines = [textwrap.fill(when, 98), "", textwrap.fill(about, 98), "",
+             "| measure | vortigrid-wayland | its floor | saver / floor | pairs range |",
+             "| --- | ---: | ---: | ---: | ---: |"]
+    for measure, label, digits, divisor in [
+            ("fps", "frames drawn per second", 2, 1),
+            ("steps_per_second", "schedule steps per second", 2, 1),
+            ("cpu_ms_per_frame", "CPU per drawn frame, user + system (ms)", 3, 1),
+            ("cpu_ms_per_step", "CPU per schedule step (ms; the floor: one a frame)", 3, 1),
+            ("helpers_cpu_ms_per_frame", "sway's CPU per drawn frame (ms)", 3, 1),
+            ("cores_busy", "cores busy (CPU s per s)", 3, 1),
+            ("peak_rss_kib", "peak resident memory (MiB)", 1, 1024)]:
+        ratios = pair_ratios(runs, measure, "wayland", "wfloor")
+        ratio = median(ratios)
+        lines.append(
+            f"| {label} | {number(median(values(runs, measure, 'wayland')) / divisor, digits)}"
+            f" | {number(median(values(runs, measure, 'wfloor')) / divisor, digits)}"
+            f" | {number(ratio, 3)} ({percent(ratio)}) | {spread(ratios)} |")
+    return lines
+
+
 def splice(doc, begin, end, lines):
     """Replaces what lies between the markers; keeps the rest of the document as written."""
     with open(doc) as text:
@@ -486,6 +533,12 @@ def splice(doc, begin, end, lines):
 
 def main(logs, doc):
     s = settings()
+    if s["wayland_only"]:
+        wayland = wayland_results(logs, s, machine(logs))
+        print()
+        print("\n".join(wayland))
+        splice_or_append(doc, WAYLAND_BEGIN, WAYLAND_END, "The Wayland saver", wayland)
+        return
     medians = microbenchmarks(logs)
     s["chromium"] = machine(logs).get("chromium", "")
     page = page_results(logs, s, medians)
@@ -518,6 +571,10 @@ def main(logs, doc):
     print("\n".join(linux))
     splice_or_append(doc, LINUX_BEGIN, LINUX_END, "Linux results", linux)
     splice_or_append(doc, PAGE_BEGIN, PAGE_END, "The page", page)
+    wayland = wayland_results(logs, s, machine(logs))
+    print()
+    print("\n".join(wayland))
+    splice_or_append(doc, WAYLAND_BEGIN, WAYLAND_END, "The Wayland saver", wayland)
 
 
 def splice_or_append(doc, begin, end, heading, lines):

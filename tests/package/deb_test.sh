@@ -1,12 +1,12 @@
 # shellcheck shell=bash
-# deb_test.sh: the two Debian packages as dpkg and a user meet them: their fields, their files
+# deb_test.sh: the three Debian packages as dpkg and a user meet them: their fields, their files
 # unpacked into a scratch root, the hack run from there into a window handed over by -window-id
-# (one the test makes on its own 320 x 240 X server), the renderer run from there, the manual
-# pages, and lintian's verdict.
+# (one the test makes on its own 320 x 240 X server), the renderer run from there, the Wayland
+# saver's autostart example, the manual pages, and lintian's verdict.
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 control_field() { dpkg-deb --field "$1" "$2"; }
-for package in "$deb" "$render_deb"; do
+for package in "$deb" "$render_deb" "$wayland_deb"; do
   name=$(basename "$package")
   info=$(dpkg-deb --info "$package")
   expect_eq "$name: Version" "$version" "$(control_field "$package" Version)"
@@ -18,11 +18,22 @@ for package in "$deb" "$render_deb"; do
 done
 expect_eq "Package of the screen saver's" vortigrid "$(control_field "$deb" Package)"
 expect_eq "Package of the renderer's" vortigrid-render "$(control_field "$render_deb" Package)"
+expect_eq "Package of the Wayland saver's" vortigrid-wayland "$(control_field "$wayland_deb" Package)"
 # The daemon runs the hack, so it is recommended; never installed here (dpkg ignores Recommends).
 expect_eq "vortigrid Recommends the daemon" xscreensaver "$(control_field "$deb" Recommends)"
 check "vortigrid does not need the offscreen Mesa ($(control_field "$deb" Depends))" \
   test -z "$(grep -i osmesa <<<"$(control_field "$deb" Depends)")"
 check "vortigrid-render needs the offscreen Mesa" grep -q libosmesa <<<"$(control_field "$render_deb" Depends)"
+# swayidle starts the Wayland saver on the wlroots compositors, but --idle needs no daemon.
+expect_eq "vortigrid-wayland Suggests swayidle" swayidle "$(control_field "$wayland_deb" Suggests)"
+expect_eq "vortigrid-wayland recommends nothing" "" "$(control_field "$wayland_deb" Recommends)"
+wayland_depends=$(control_field "$wayland_deb" Depends)
+for library in libwayland-client0 libegl1; do
+  check "vortigrid-wayland needs $library ($wayland_depends)" grep -q "$library" <<<"$wayland_depends"
+done
+# A desktop with no X server must be able to install it.
+check "vortigrid-wayland needs neither Xlib nor the offscreen Mesa" \
+  test -z "$(grep -iE 'libx11|osmesa' <<<"$wayland_depends")"
 # Release 1.0.0's single package held /usr/bin/vortigrid-render.
 expect_eq "vortigrid-render Replaces" "vortigrid (<< 1.1.0)" "$(control_field "$render_deb" Replaces)"
 expect_eq "vortigrid-render Breaks" "vortigrid (<< 1.1.0)" "$(control_field "$render_deb" Breaks)"
@@ -40,6 +51,32 @@ render="$scratch/vortigrid-render"
 cp "$unpacked/usr/bin/vortigrid-render" "$render"
 render_page="$scratch/vortigrid-render.1.gz"
 cp "$unpacked/usr/share/man/man1/vortigrid-render.1.gz" "$render_page"
+# The autostart entry is an example to copy, not in /etc/xdg/autostart: no session starts a saver
+# that its user did not ask for.
+expect_eq "the files of vortigrid-wayland" \
+  "./usr/bin/vortigrid-wayland ./usr/share/doc/vortigrid-wayland/changelog.gz ./usr/share/doc/vortigrid-wayland/copyright ./usr/share/man/man6/vortigrid-wayland.6.gz ./usr/share/vortigrid-wayland/vortigrid-idle.desktop" \
+  "$(files_of "$wayland_deb")"
+check "vortigrid-wayland puts nothing under /etc" test ! -e "$unpacked/etc"
+wayland="$scratch/vortigrid-wayland"
+cp "$unpacked/usr/bin/vortigrid-wayland" "$wayland"
+wayland_page="$scratch/vortigrid-wayland.6.gz"
+cp "$unpacked/usr/share/man/man6/vortigrid-wayland.6.gz" "$wayland_page"
+entry="$unpacked/usr/share/vortigrid-wayland/vortigrid-idle.desktop"
+validation=$(desktop-file-validate "$entry" 2>&1) || true
+check "the autostart entry is valid$([ -z "$validation" ] || echo "; $validation" | tr '\n' ' ')" \
+  test -z "$validation"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+expect_eq "the autostart entry starts the idle mode" "vortigrid-wayland --idle 300" "$exec_line"
+# The entry's options as the program reads them: with no compositor to connect to it gives its one
+# line and 1, where options it does not take would give the usage and 2.
+read -r -a entry_command <<<"$exec_line"
+status=0
+env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$scratch/no-session" \
+  "$wayland" "${entry_command[@]:1}" >"$scratch/entry.out" 2>"$scratch/entry.err" </dev/null || status=$?
+expect_eq "the entry's command, with no compositor, ends with 1 ($(head -c 200 "$scratch/entry.err"))" \
+  1 "$status"
+expect_eq "and says why in one line" 1 "$(wc -l <"$scratch/entry.err")"
+
 expect_eq "the files of vortigrid" \
   "./usr/libexec/xscreensaver/vortigrid ./usr/share/doc/vortigrid/changelog.gz ./usr/share/doc/vortigrid/copyright ./usr/share/man/man6/vortigrid.6.gz ./usr/share/xscreensaver/config/vortigrid.xml" \
   "$(files_of "$deb")"
@@ -48,10 +85,11 @@ check "the description is the one the tests read" \
 hack="$unpacked/usr/libexec/xscreensaver/vortigrid"
 expect_eq "vortigrid --version" "vortigrid $version" "$("$hack" --version)"
 expect_eq "vortigrid-render --version" "vortigrid-render $version" "$("$render" --version)"
+expect_eq "vortigrid-wayland --version" "vortigrid-wayland $version" "$("$wayland" --version)"
 
 # The pages' header names the version and the date of the commit they were made from.
 commit_date=$(cd "$source" && TZ=UTC git log -1 --date=format-local:%Y-%m-%d --format=%cd)
-for page in "$unpacked/usr/share/man/man6/vortigrid.6.gz" "$render_page"; do
+for page in "$unpacked/usr/share/man/man6/vortigrid.6.gz" "$render_page" "$wayland_page"; do
   name=$(basename "$page")
   check "the manual page $name reads without a warning" \
     test -z "$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)"
@@ -79,7 +117,7 @@ check "the renderer writes a picture" "$render" --seed 7 --frame 30 --size 320x2
 check_lattice "the renderer's picture shows the lattice" "$scratch/deb-render.png"
 
 # No error and no warning; an override would sit beside the package's files with its reason.
-lintian_out=$(lintian --allow-root "$deb" "$render_deb" 2>&1) || true
+lintian_out=$(lintian --allow-root "$deb" "$render_deb" "$wayland_deb" 2>&1) || true
 check "lintian finds no error or warning$(grep -E '^[EW]:' <<<"$lintian_out" | sed 's/^/; /' | tr '\n' ' ')" \
   test -z "$(grep -E '^[EW]:' <<<"$lintian_out")"
 [ -z "$lintian_out" ] || echo "lintian says: $lintian_out"

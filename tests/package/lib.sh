@@ -18,6 +18,8 @@ deb="$dist/vortigrid_${version}_amd64.deb"
 web="$dist/vortigrid-$version-web.zip"
 # shellcheck disable=SC2034
 render_deb="$dist/vortigrid-render_${version}_amd64.deb"
+# shellcheck disable=SC2034
+wayland_deb="$dist/vortigrid-wayland_${version}_amd64.deb"
 failures=0
 
 pass() { echo "ok: $1"; }

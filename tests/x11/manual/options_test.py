@@ -3,8 +3,8 @@
 
 Each Linux program's --help and its manual page describe the same options, and the program
 accepts every one of them: a user who reads either finds every option there is, and none that
-is not. An option is taken as accepted when the program, run with it alone (no display, nothing
-to write), does not call it unknown.
+is not. An option is taken as accepted when the program, run with it alone (no X or Wayland display, no session
+bus, nothing to write), does not call it unknown.
 """
 import os
 import re
@@ -45,7 +45,11 @@ def page_options(page):
 def main():
     failures = 0
     arguments = sys.argv[1:]
-    environment = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    # No display of either kind, and no session bus: an option that starts drawing or watching for
+    # idleness must end at once, and never reach the desktop of whoever runs the tests.
+    hidden = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS"}
+    environment = {k: v for k, v in os.environ.items() if k not in hidden}
+    environment["XDG_RUNTIME_DIR"] = "/nonexistent"
     for program, page in zip(arguments[::2], arguments[1::2]):
         program = os.path.abspath(program)
         name = os.path.basename(program)
