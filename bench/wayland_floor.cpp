@@ -1,21 +1,20 @@
 // The floor of the Wayland saver's measurements: the same frames drawn the same way (a layer-shell
-// overlay surface on the first output, EGL with desktop OpenGL on an 8-8-8 config without alpha,
-// the lattice drawn on each frame callback with no swap interval) and nothing else: no seat or
-// input, no output tracking, names or scale, no clock (one schedule step per drawn frame). Whatever
-// the saver costs beyond this is its host. Prints its rate as the saver's --print-fps does, with
-// the steps taken so far: "vortigrid-wayland-floor: OUTPUT: R frames per second (N frames)".
+// overlay surface on the first output, the saver's own EGL set-up: desktop OpenGL on an 8-8-8
+// config without alpha; the lattice drawn on each frame callback with no swap interval) and
+// nothing else: no seat or input, no output tracking, names or scale, no clock (one schedule step
+// per drawn frame). Whatever the saver costs beyond this is its host. Prints its rate as the
+// saver's --print-fps does, with the steps taken so far:
+// "vortigrid-wayland-floor: OUTPUT: R frames per second (N frames)".
 #include <EGL/egl.h>
 #include <GL/gl.h>
 #include <poll.h>
 #include <signal.h>
-#include <time.h>
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "gl/lattice.h"
 // The layer shell names an argument "namespace", a word C++ keeps for itself.
@@ -23,50 +22,36 @@
 #include "wlr-layer-shell-client-protocol.h"
 #undef namespace
 #include "linux_common/lattice_module.h"
+#include "wayland/egl_context.h"
+#include "wayland/saver_state.h"
 
 namespace {
 
-struct Floor {
-    wl_display* display = nullptr;
-    wl_compositor* compositor = nullptr;
-    zwlr_layer_shell_v1* layerShell = nullptr;
-    wl_output* output = nullptr;
-    wl_surface* surface = nullptr;
-    zwlr_layer_surface_v1* layer = nullptr;
-    wl_egl_window* eglWindow = nullptr;
-    EGLDisplay eglDisplay = EGL_NO_DISPLAY;
-    EGLConfig eglConfig = nullptr;
-    EGLContext eglContext = EGL_NO_CONTEXT;
-    EGLSurface eglSurface = EGL_NO_SURFACE;
-    int width = 0, height = 0;
-    std::uint64_t rateStart = 0, rateFrames = 0;
-} floor_;
+// The connection, its globals and EGL live in the saver's own record, which OpenEgl fills in as it
+// does for the saver (a failure there is the saver's one line, exit 1). The floor's one surface is
+// a SaverSurface, of which it uses the surface, layer, EGL window, size and rate.
+wl_output* firstOutput = nullptr;
+SaverSurface floorSurface;
 
 volatile sig_atomic_t stopped = 0;
 
 void OnSignal(int) { stopped = 1; }
 
-int Fail(const char* message) {
+int Refuse(const char* message) {
     std::fprintf(stderr, "vortigrid-wayland-floor: %s\n", message);
     return 1;
-}
-
-std::uint64_t NowMicroseconds() {
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 void OnGlobal(void*, wl_registry* registry, std::uint32_t name, const char* interface,
               std::uint32_t) {
     if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
-        floor_.compositor = static_cast<wl_compositor*>(
+        saver.compositor = static_cast<wl_compositor*>(
             wl_registry_bind(registry, name, &wl_compositor_interface, 4));
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
-        floor_.layerShell = static_cast<zwlr_layer_shell_v1*>(
+        saver.layerShell = static_cast<zwlr_layer_shell_v1*>(
             wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
-    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && !floor_.output) {
-        floor_.output =
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && !firstOutput) {
+        firstOutput =
             static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1));
     }
 }
@@ -86,37 +71,39 @@ const wl_callback_listener kFrameListener = {OnFrameDone};
 
 void Draw() {
     const LatticeFrame frame = StepLatticeFrame();
-    PrepareDrawing(floor_.width, floor_.height);
+    PrepareDrawing(floorSurface.width, floorSurface.height);
     glClear(GL_COLOR_BUFFER_BIT);
     DrawLattice(frame);
-    wl_callback_add_listener(wl_surface_frame(floor_.surface), &kFrameListener, nullptr);
-    eglSwapBuffers(floor_.eglDisplay, floor_.eglSurface);
+    wl_callback_add_listener(wl_surface_frame(floorSurface.surface), &kFrameListener, nullptr);
+    eglSwapBuffers(saver.eglDisplay, floorSurface.eglSurface);
 
     const std::uint64_t now = NowMicroseconds();
-    if (floor_.rateStart == 0) floor_.rateStart = now;
-    ++floor_.rateFrames;
-    if (now - floor_.rateStart >= 1000000) {
+    if (floorSurface.rateStart == 0) floorSurface.rateStart = now;
+    ++floorSurface.rateFrames;
+    if (now - floorSurface.rateStart >= 1000000) {
         std::fprintf(stderr,
                      "vortigrid-wayland-floor: output: %.2f frames per second (%llu frames)\n",
-                     floor_.rateFrames * 1e6 / (now - floor_.rateStart),
+                     floorSurface.rateFrames * 1e6 / (now - floorSurface.rateStart),
                      static_cast<unsigned long long>(latticeModule.frames));
-        floor_.rateStart = now;
-        floor_.rateFrames = 0;
+        floorSurface.rateStart = now;
+        floorSurface.rateFrames = 0;
     }
 }
 
 void OnLayerConfigure(void*, zwlr_layer_surface_v1* layer, std::uint32_t serial,
                       std::uint32_t width, std::uint32_t height) {
     zwlr_layer_surface_v1_ack_configure(layer, serial);
-    if (floor_.eglWindow) return;  // the one size it started with
-    floor_.width = static_cast<int>(width);
-    floor_.height = static_cast<int>(height);
-    floor_.eglWindow = wl_egl_window_create(floor_.surface, floor_.width, floor_.height);
-    floor_.eglSurface =
-        eglCreateWindowSurface(floor_.eglDisplay, floor_.eglConfig,
-                               reinterpret_cast<EGLNativeWindowType>(floor_.eglWindow), nullptr);
-    eglMakeCurrent(floor_.eglDisplay, floor_.eglSurface, floor_.eglSurface, floor_.eglContext);
-    eglSwapInterval(floor_.eglDisplay, 0);
+    if (floorSurface.eglWindow) return;  // the one size it started with
+    floorSurface.width = static_cast<int>(width);
+    floorSurface.height = static_cast<int>(height);
+    floorSurface.eglWindow =
+        wl_egl_window_create(floorSurface.surface, floorSurface.width, floorSurface.height);
+    floorSurface.eglSurface = eglCreateWindowSurface(
+        saver.eglDisplay, saver.eglConfig,
+        reinterpret_cast<EGLNativeWindowType>(floorSurface.eglWindow), nullptr);
+    eglMakeCurrent(saver.eglDisplay, floorSurface.eglSurface, floorSurface.eglSurface,
+                   saver.eglContext);
+    eglSwapInterval(saver.eglDisplay, 0);
     Draw();
 }
 
@@ -124,82 +111,46 @@ void OnLayerClosed(void*, zwlr_layer_surface_v1*) { stopped = 1; }
 
 const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayerClosed};
 
-bool ChooseEglConfig() {
-    floor_.eglDisplay = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(floor_.display));
-    if (floor_.eglDisplay == EGL_NO_DISPLAY || !eglInitialize(floor_.eglDisplay, nullptr, nullptr))
-        return false;
-    if (!eglBindAPI(EGL_OPENGL_API)) return false;
-    const EGLint wanted[] = {EGL_SURFACE_TYPE,
-                             EGL_WINDOW_BIT,
-                             EGL_RENDERABLE_TYPE,
-                             EGL_OPENGL_BIT,
-                             EGL_RED_SIZE,
-                             8,
-                             EGL_GREEN_SIZE,
-                             8,
-                             EGL_BLUE_SIZE,
-                             8,
-                             EGL_NONE};
-    EGLint count = 0;
-    eglChooseConfig(floor_.eglDisplay, wanted, nullptr, 0, &count);
-    std::vector<EGLConfig> configs(static_cast<std::size_t>(count > 0 ? count : 0));
-    if (count > 0) eglChooseConfig(floor_.eglDisplay, wanted, configs.data(), count, &count);
-    for (EGLConfig config : configs) {
-        EGLint red = 0, green = 0, blue = 0, alpha = 0;
-        eglGetConfigAttrib(floor_.eglDisplay, config, EGL_RED_SIZE, &red);
-        eglGetConfigAttrib(floor_.eglDisplay, config, EGL_GREEN_SIZE, &green);
-        eglGetConfigAttrib(floor_.eglDisplay, config, EGL_BLUE_SIZE, &blue);
-        eglGetConfigAttrib(floor_.eglDisplay, config, EGL_ALPHA_SIZE, &alpha);
-        if (red == 8 && green == 8 && blue == 8 && alpha == 0) {
-            floor_.eglConfig = config;
-            break;
-        }
-    }
-    if (!floor_.eglConfig) return false;
-    floor_.eglContext =
-        eglCreateContext(floor_.eglDisplay, floor_.eglConfig, EGL_NO_CONTEXT, nullptr);
-    return floor_.eglContext != EGL_NO_CONTEXT;
-}
-
 }  // namespace
 
 int main() {
     signal(SIGTERM, OnSignal);
     signal(SIGINT, OnSignal);
-    floor_.display = wl_display_connect(nullptr);
-    if (!floor_.display) return Fail("no compositor to connect to");
-    wl_registry* registry = wl_display_get_registry(floor_.display);
+    saver.display = wl_display_connect(nullptr);
+    if (!saver.display) return Refuse("no compositor to connect to");
+    wl_registry* registry = wl_display_get_registry(saver.display);
     wl_registry_add_listener(registry, &kRegistryListener, nullptr);
-    wl_display_roundtrip(floor_.display);
-    if (!floor_.compositor || !floor_.layerShell || !floor_.output)
-        return Fail("the compositor offers no layer shell or no output");
-    if (!ChooseEglConfig()) return Fail("no EGL desktop OpenGL context on an 8-8-8 config");
+    wl_display_roundtrip(saver.display);
+    if (!saver.compositor || !saver.layerShell || !firstOutput)
+        return Refuse("the compositor offers no layer shell or no output");
+    OpenEgl();  // the saver's: one line and exit 1 for what is missing
 
     // The saver's first frame: seed 879 fixes what is drawn, for runs that draw the same frames.
     StartSchedule(879);
-    floor_.surface = wl_compositor_create_surface(floor_.compositor);
-    floor_.layer =
-        zwlr_layer_shell_v1_get_layer_surface(floor_.layerShell, floor_.surface, floor_.output,
+    floorSurface.surface = wl_compositor_create_surface(saver.compositor);
+    floorSurface.layer =
+        zwlr_layer_shell_v1_get_layer_surface(saver.layerShell, floorSurface.surface, firstOutput,
                                               ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vortigrid");
-    zwlr_layer_surface_v1_add_listener(floor_.layer, &kLayerListener, nullptr);
-    zwlr_layer_surface_v1_set_anchor(
-        floor_.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                          ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-    zwlr_layer_surface_v1_set_exclusive_zone(floor_.layer, -1);
-    wl_surface_commit(floor_.surface);
+    zwlr_layer_surface_v1_add_listener(floorSurface.layer, &kLayerListener, nullptr);
+    zwlr_layer_surface_v1_set_anchor(floorSurface.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
+                                                             ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                             ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                             ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_exclusive_zone(floorSurface.layer, -1);
+    wl_surface_commit(floorSurface.surface);
 
-    pollfd display = {wl_display_get_fd(floor_.display), POLLIN, 0};
+    pollfd display = {wl_display_get_fd(saver.display), POLLIN, 0};
     while (!stopped) {
-        while (wl_display_prepare_read(floor_.display) != 0)
-            wl_display_dispatch_pending(floor_.display);
-        wl_display_flush(floor_.display);
+        while (wl_display_prepare_read(saver.display) != 0)
+            wl_display_dispatch_pending(saver.display);
+        wl_display_flush(saver.display);
         if (poll(&display, 1, 100) > 0) {
-            if (wl_display_read_events(floor_.display) < 0) break;
+            if (wl_display_read_events(saver.display) < 0) break;
         } else {
-            wl_display_cancel_read(floor_.display);
+            wl_display_cancel_read(saver.display);
         }
-        if (wl_display_dispatch_pending(floor_.display) < 0) break;
+        if (wl_display_dispatch_pending(saver.display) < 0) break;
     }
-    wl_display_disconnect(floor_.display);
+    wl_display_disconnect(saver.display);
     return 0;
 }

@@ -83,7 +83,8 @@ TEST_F(SwayIdleMode, ShowsOnEveryOutputOnceIdleHidesOnAKeyAndComesAgain) {
 }
 
 TEST_F(SwayIdleMode, AnIdleInhibitorKeepsItAwayUntilItGoes) {
-    auto window = std::make_unique<ChildProcess>(std::vector<std::string>{INHIBITING_WINDOW_PATH});
+    auto window = std::make_unique<ChildProcess>(
+        std::vector<std::string>{VORTIGRID_TEST_WINDOW_PATH, "404040", "--inhibit-idle"});
     ASSERT_TRUE(WaitFor([&] { return idletest::Count(window->Out(), "ready\n") == 1; }, 5.0))
         << window->Err();
     ChildProcess saver({VORTIGRID_WAYLAND_PATH, "--idle", "2"});

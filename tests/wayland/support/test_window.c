@@ -1,6 +1,8 @@
-/* test_window RRGGBB: an ordinary window (xdg_toplevel) filled with one colour, drawn through
- * shared memory at whatever size the compositor gives it, until it is killed. The tests put it
- * over or under the saver to see which one covers the other. */
+/* test_window RRGGBB [--inhibit-idle]: an ordinary window (xdg_toplevel) filled with one colour,
+ * drawn through shared memory at whatever size the compositor gives it, until it is killed. The
+ * tests put it over or under the saver to see which one covers the other. With --inhibit-idle it
+ * holds a zwp_idle_inhibitor_v1 on its surface, as a video player does. Prints "ready" once its
+ * first frame is committed (with the inhibitor on it, when it holds one). */
 #define _GNU_SOURCE
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,14 +11,16 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include "idle-inhibit-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 static struct wl_compositor* compositor;
 static struct wl_shm* shm;
 static struct xdg_wm_base* wm_base;
+static struct zwp_idle_inhibit_manager_v1* inhibit_manager;
 static struct wl_surface* surface;
 static uint32_t colour;
-static int width = 320, height = 240, pending_width, pending_height;
+static int width = 320, height = 240, pending_width, pending_height, drawn;
 
 static void on_global(void* data, struct wl_registry* registry, uint32_t name,
                       const char* interface, uint32_t version) {
@@ -27,6 +31,9 @@ static void on_global(void* data, struct wl_registry* registry, uint32_t name,
         shm = wl_registry_bind(registry, name, &wl_shm_interface, 1);
     else if (strcmp(interface, xdg_wm_base_interface.name) == 0)
         wm_base = wl_registry_bind(registry, name, &xdg_wm_base_interface, 1);
+    else if (strcmp(interface, zwp_idle_inhibit_manager_v1_interface.name) == 0)
+        inhibit_manager =
+            wl_registry_bind(registry, name, &zwp_idle_inhibit_manager_v1_interface, 1);
 }
 
 static void on_global_remove(void* data, struct wl_registry* registry, uint32_t name) {
@@ -89,13 +96,18 @@ static void on_surface_configure(void* data, struct xdg_surface* xdg, uint32_t s
     if (pending_width > 0) width = pending_width;
     if (pending_height > 0) height = pending_height;
     draw();
+    if (!drawn++) {
+        printf("ready\n");
+        fflush(stdout);
+    }
 }
 
 static const struct xdg_surface_listener surface_listener = {on_surface_configure};
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: test_window RRGGBB\n");
+    const int inhibit = argc == 3 && strcmp(argv[2], "--inhibit-idle") == 0;
+    if (argc != 2 && !inhibit) {
+        fprintf(stderr, "usage: test_window RRGGBB [--inhibit-idle]\n");
         return 2;
     }
     colour = (uint32_t)strtoul(argv[1], NULL, 16);
@@ -107,9 +119,13 @@ int main(int argc, char** argv) {
     struct wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registry_listener, NULL);
     wl_display_roundtrip(display);
-    if (!compositor || !shm || !wm_base) return 1;
+    if (!compositor || !shm || !wm_base || (inhibit && !inhibit_manager)) {
+        fprintf(stderr, "test_window: the compositor lacks a global it needs\n");
+        return 1;
+    }
     xdg_wm_base_add_listener(wm_base, &wm_base_listener, NULL);
     surface = wl_compositor_create_surface(compositor);
+    if (inhibit) zwp_idle_inhibit_manager_v1_create_inhibitor(inhibit_manager, surface);
     struct xdg_surface* xdg = xdg_wm_base_get_xdg_surface(wm_base, surface);
     xdg_surface_add_listener(xdg, &surface_listener, NULL);
     struct xdg_toplevel* toplevel = xdg_surface_get_toplevel(xdg);
