@@ -60,6 +60,16 @@ def pair_ratios(runs, measure, first="saver", second="floor"):
     return [a / b for a, b in zip(values(runs, measure, first), values(runs, measure, second))]
 
 
+def pair_row(runs, measure, program, floor, label, digits, divisor):
+    """A table row of a program against its floor: both medians, the median of the pairs'
+    ratios and their range, ending in a column's bar."""
+    ratios = pair_ratios(runs, measure, program, floor)
+    ratio = median(ratios)
+    return (f"| {label} | {number(median(values(runs, measure, program)) / divisor, digits)}"
+            f" | {number(median(values(runs, measure, floor)) / divisor, digits)}"
+            f" | {number(ratio, 3)} ({percent(ratio)}) | {spread(ratios)} |")
+
+
 def spread(ratios):
     """The range of the pairs' ratios: how much of a difference this machine's noise makes."""
     return f"{min(ratios):.3f} to {max(ratios):.3f}" if ratios else "nan to nan"
@@ -309,13 +319,8 @@ def linux_results(logs, s, medians, beside, beside_bits, windows_source):
             ("helpers_cpu_ms_per_frame", "X server CPU per frame (ms; under Wine with its server)", 3, 1),
             ("cores_busy", "cores busy (CPU s per s)", 3, 1),
             ("peak_rss_kib", "peak resident memory (MiB)", 1, 1024)]:
-        ratios = pair_ratios(hack_runs, measure, "hack", "xfloor")
-        ratio = median(ratios)
-        lines.append(
-            f"| {label} | {number(median(values(hack_runs, measure, 'hack')) / divisor, digits)}"
-            f" | {number(median(values(hack_runs, measure, 'xfloor')) / divisor, digits)}"
-            f" | {number(ratio, 3)} ({percent(ratio)}) | {spread(ratios)}"
-            f" | {number(beside[measure] / divisor, digits)} |")
+        lines.append(pair_row(hack_runs, measure, "hack", "xfloor", label, digits, divisor)
+                     + f" {number(beside[measure] / divisor, digits)} |")
     # Each render run's wall time, in microseconds: RUN us=N.
     render_runs = records(f"{logs}/render-runs.txt")
 
@@ -502,12 +507,7 @@ def wayland_results(logs, s, host):
             ("helpers_cpu_ms_per_frame", "sway's CPU per drawn frame (ms)", 3, 1),
             ("cores_busy", "cores busy (CPU s per s)", 3, 1),
             ("peak_rss_kib", "peak resident memory (MiB)", 1, 1024)]:
-        ratios = pair_ratios(runs, measure, "wayland", "wfloor")
-        ratio = median(ratios)
-        lines.append(
-            f"| {label} | {number(median(values(runs, measure, 'wayland')) / divisor, digits)}"
-            f" | {number(median(values(runs, measure, 'wfloor')) / divisor, digits)}"
-            f" | {number(ratio, 3)} ({percent(ratio)}) | {spread(ratios)} |")
+        lines.append(pair_row(runs, measure, "wayland", "wfloor", label, digits, divisor))
     return lines
 
 

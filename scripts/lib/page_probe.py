@@ -68,9 +68,6 @@ PHASES = [("document", None, "document"), ("script", "document", "instantiate"),
           ("wasm", "instantiate", "instantiated"), ("main", "instantiated", "context"),
           ("context", "context", "contextGiven"), ("setup", "contextGiven", "firstAnimationFrame"),
           ("draw", "firstAnimationFrame", "frame")]
-# What a browser may fetch of the site; the license in the zip is for people.
-SITE_FILES = ["index.html", "vortigrid.js", "manifest.webmanifest", "offline.js",
-              "icons/icon-32.png", "icons/icon-192.png", "icons/icon-512.png"]
 
 
 def phases(run, at):
@@ -86,7 +83,9 @@ def main(argv):
     site, probe_site, loads = argv[0], argv[1], int(argv[2])
     index = os.path.getsize(os.path.join(site, "index.html"))
     script = os.path.getsize(os.path.join(site, "vortigrid.js"))
-    total = sum(os.path.getsize(os.path.join(site, name)) for name in SITE_FILES)
+    # What a browser may fetch of the site, as the build lists it beside the site.
+    with open(os.path.join(site, os.pardir, "site-files")) as listed:
+        total = sum(os.path.getsize(os.path.join(site, name)) for name in listed.read().split())
     print("page_size index_bytes=%d script_bytes=%d other_bytes=%d total_bytes=%d"
           % (index, script, total - index - script, total))
     chromium = browser.Browser()
