@@ -10,25 +10,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "wayland/saver_hooks.h"
 #include "wayland/saver_options.h"
 
 struct wl_display;
-struct wl_registry;
 struct wl_seat;
-
-struct SaverHooks {
-    // A global the saver does not use itself, offered while it connects or later; true when the
-    // hook bound it. Globals the saver binds (compositor, outputs, seats, shells) do not come here.
-    std::function<bool(wl_registry* registry, std::uint32_t name, const char* interface,
-                       std::uint32_t version)>
-        bindGlobal;
-    // A global that went away, any of them (the hook ignores the names it never bound).
-    std::function<void(std::uint32_t name)> removeGlobal;
-    // Input that ends the saver: a key pressed, a button, the pointer moved past 4 pixels, a
-    // touch, a scroll, or the compositor closing the saver's window. Without a hook the program
-    // ends with 0.
-    std::function<void()> endingInput;
-};
 
 // Connects to the compositor, binds its globals, and prepares EGL and desktop OpenGL. 0 when
 // ready; else the exit code (1), its one line printed.

@@ -14,14 +14,18 @@
 
 #include "core/lattice.h"
 #include "wayland/pace.h"
-#include "wayland/saver.h"
+#include "wayland/saver_hooks.h"
+#include "wayland/saver_options.h"
 
 struct wl_callback;
 struct wl_compositor;
+struct wl_display;
 struct wl_egl_window;
 struct wl_keyboard;
 struct wl_output;
 struct wl_pointer;
+struct wl_registry;
+struct wl_seat;
 struct wl_surface;
 struct wl_touch;
 struct wp_fractional_scale_manager_v1;
