@@ -10,9 +10,10 @@
 #include <cstdio>
 #include <string>
 
-#include "wayland/idle_watch.h"
-#include "wayland/saver.h"
 #include "core/clock_seed.h"
+#include "wayland/idle_watch.h"
+#include "wayland/loop.h"
+#include "wayland/saver.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The loop: polls the display, the stop signals' descriptor and the extra descriptors, and
 // dispatches what they bring until the saver quits or the connection ends (RunSaverLoop,
-// AddSaverFd, RemoveSaverFd and QuitSaver of wayland/saver.h).
-#include "wayland/saver.h"
+// AddSaverFd, RemoveSaverFd and QuitSaver of wayland/loop.h).
+#include "wayland/loop.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -23,8 +23,8 @@
 // piece shares (Saver, Output, SaverSurface) and Fail; registry.* OnGlobal and the globals
 // bound; egl_context.* OpenEgl; outputs.* the wl_output and xdg-output listeners; surfaces.*
 // MakeSurface, the configures and ApplySize; drawing.* DrawSurface, OnFrameDone and the pace's
-// steps; input.* the seat, the 4-pixel rule and EndingInput; loop.cpp RunSaverLoop, the signal
-// fd (WatchStopSignals), the extra fds and QuitSaver.
+// steps; input.* the seat, the 4-pixel rule and EndingInput; loop.* RunSaverLoop, the signal
+// fd (WatchStopSignals), the extra fds and QuitSaver; saver_hooks.h what a mode gives the saver.
 #include "wayland/saver.h"
 
 #include <EGL/egl.h>
@@ -39,6 +39,7 @@
 #include "linux_common/lattice_module.h"
 #include "wayland/egl_context.h"
 #include "wayland/idle_mode.h"
+#include "wayland/loop.h"
 #include "wayland/registry.h"
 #include "wayland/saver_state.h"
 #include "wayland/surfaces.h"

@@ -4,11 +4,10 @@
 //
 // A mode of its own reaches the saver through a few seams: SaverHooks (globals the saver does
 // not bind, and what ending input does), ShowSaver and HideSaver (repeatable within one
-// connection), extra file descriptors polled by the loop, and QuitSaver.
+// connection), and the loop's extra file descriptors and QuitSaver (wayland/loop.h).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "wayland/saver_hooks.h"
 #include "wayland/saver_options.h"
@@ -27,16 +26,6 @@ void ShowSaver(std::uint32_t seed);
 void HideSaver();
 bool SaverShown();
 
-// Another file descriptor for the loop to poll (a bus connection, a timer): ready is called with
-// poll's revents. Removed by its descriptor.
-void AddSaverFd(int fd, short events, std::function<void(short revents)> ready);
-void RemoveSaverFd(int fd);
-
-// Ends the loop after the current event; RunSaverLoop then returns the code.
-void QuitSaver(int code);
-// Polls the display, SIGTERM and SIGINT (which end it with 0) and the extra descriptors until
-// QuitSaver, the compositor closing the connection (0) or a protocol error (1, one line).
-int RunSaverLoop();
 // Takes everything down and closes the connection.
 void DisconnectSaver();
 

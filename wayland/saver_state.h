@@ -130,5 +130,3 @@ void Fail(const std::string& message);
 std::uint64_t NowMicroseconds();
 // --frame: one still picture, no animation.
 bool Still();
-// SIGTERM and SIGINT blocked and read from saver.signalFd, which the loop polls; once is enough.
-void WatchStopSignals();
