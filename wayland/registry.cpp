@@ -74,7 +74,6 @@ void OnGlobalRemove(void*, wl_registry*, std::uint32_t name) {
             break;
         }
     }
-    if (saver.hooks.removeGlobal) saver.hooks.removeGlobal(name);
 }
 
 }  // namespace

@@ -14,8 +14,6 @@ struct SaverHooks {
     std::function<bool(wl_registry* registry, std::uint32_t name, const char* interface,
                        std::uint32_t version)>
         bindGlobal;
-    // A global that went away, any of them (the hook ignores the names it never bound).
-    std::function<void(std::uint32_t name)> removeGlobal;
     // Input that ends the saver: a key pressed, a button, the pointer moved past 4 pixels, a
     // touch, a scroll, or the compositor closing the saver's window. Without a hook the program
     // ends with 0.
