@@ -39,7 +39,7 @@ int RunIdleMode(const SaverOptions& options) {
     hooks.endingInput = [] {
         if (SaverShown()) HideSaver();
     };
-    if (const int status = ConnectSaver(options, hooks)) return status;
+    ConnectSaver(options, hooks);
 
     watch.onIdle = OnIdle;
     std::string error;

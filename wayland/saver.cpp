@@ -58,7 +58,7 @@ std::string DisplayName() {
 
 }  // namespace
 
-int ConnectSaver(const SaverOptions& options, const SaverHooks& hooks) {
+void ConnectSaver(const SaverOptions& options, const SaverHooks& hooks) {
     WatchStopSignals();
     saver.options = options;
     saver.hooks = hooks;
@@ -81,7 +81,6 @@ int ConnectSaver(const SaverOptions& options, const SaverHooks& hooks) {
         if (!found) Fail("no output named \"" + options.onlyOutput + "\"");
     }
     OpenEgl();
-    return 0;
 }
 
 void ShowSaver(std::uint32_t seed) {
@@ -123,7 +122,7 @@ int RunSaver(int argc, char** argv) {
     SaverOptions options;
     if (const int status = ParseSaverOptions(argc, argv, &options); status >= 0) return status;
     if (options.idleSeconds) return RunIdleMode(options);
-    if (const int status = ConnectSaver(options, SaverHooks{})) return status;
+    ConnectSaver(options, SaverHooks{});
     ShowSaver(options.seedGiven ? options.seed : SeedFromClock());
     const int code = RunSaverLoop();
     // A lost connection has nothing left to take down.

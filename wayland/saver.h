@@ -15,9 +15,10 @@
 struct wl_display;
 struct wl_seat;
 
-// Connects to the compositor, binds its globals, and prepares EGL and desktop OpenGL. 0 when
-// ready; else the exit code (1), its one line printed.
-int ConnectSaver(const SaverOptions& options, const SaverHooks& hooks);
+// Connects to the compositor, binds its globals, and prepares EGL and desktop OpenGL. Returns
+// once ready; what is missing (no compositor, no shell, no EGL, no output --only-output names)
+// ends the program there: one line on standard error and exit 1.
+void ConnectSaver(const SaverOptions& options, const SaverHooks& hooks);
 
 // Covers every output (or the one --only-output names) with a surface of its own, the schedule
 // started at its first frame with this seed (or at --frame's still picture); outputs that appear
