@@ -1,7 +1,7 @@
 // vortigrid-wayland: the lattice on every output of a Wayland compositor (EGL, desktop OpenGL).
 //
 // Flow of control:
-//   main (wayland/saver_main.cpp) -> RunSaver -> ParseSaverOptions (usage and exit 2)
+//   main (wayland/saver_main.cpp) -> ParseSaverOptions (usage and exit 2) -> RunSaver
 //        -> ConnectSaver: wl_display_connect, the registry's globals (OnGlobal: compositor,
 //           outputs and their names, seats, layer shell or xdg-shell, scaling, relative pointer;
 //           the rest offered to SaverHooks::bindGlobal), EGL on the display, an 8-8-8 config
@@ -15,8 +15,8 @@
 //              PrepareDrawing for its size, DrawLattice, eglSwapBuffers), the next callback asked
 //           -> input (key, button, motion past 4 pixels, touch, scroll) -> EndingInput
 //        -> until input, --frames steps, a signal, the compositor closing: exit 0.
-//   With --idle, RunSaver hands over to RunIdleMode (wayland/idle_mode.cpp), which shows and
-//   hides through the same pieces.
+//   With --idle, main runs RunIdleMode (wayland/idle_mode.cpp) instead, which shows and hides
+//   through the same pieces.
 //
 // Which file holds what, all under wayland/: this file the connection's life (ConnectSaver,
 // ShowSaver, HideSaver, DisconnectSaver, RunSaver); saver_state.* the one state record every
@@ -38,7 +38,6 @@
 #include "core/clock_seed.h"
 #include "linux_common/lattice_module.h"
 #include "wayland/egl_context.h"
-#include "wayland/idle_mode.h"
 #include "wayland/loop.h"
 #include "wayland/registry.h"
 #include "wayland/saver_state.h"
@@ -118,10 +117,7 @@ void DisconnectSaver() {
     saver.display = nullptr;
 }
 
-int RunSaver(int argc, char** argv) {
-    SaverOptions options;
-    if (const int status = ParseSaverOptions(argc, argv, &options); status >= 0) return status;
-    if (options.idleSeconds) return RunIdleMode(options);
+int RunSaver(const SaverOptions& options) {
     ConnectSaver(options, SaverHooks{});
     ShowSaver(options.seedGiven ? options.seed : SeedFromClock());
     const int code = RunSaverLoop();

@@ -35,5 +35,5 @@ wl_display* SaverDisplay();
 // that watches the same seat.
 wl_seat* SaverSeat();
 
-// The whole program: options, connection, the saver shown at once, the loop.
-int RunSaver(int argc, char** argv);
+// The plain saver: connection, the saver shown at once, the loop; the program's exit code.
+int RunSaver(const SaverOptions& options);
