@@ -17,12 +17,9 @@
 #include <cstring>
 
 #include "gl/lattice.h"
-// The layer shell names an argument "namespace", a word C++ keeps for itself.
-#define namespace layer_namespace
-#include "wlr-layer-shell-client-protocol.h"
-#undef namespace
 #include "linux_common/lattice_module.h"
 #include "wayland/egl_context.h"
+#include "wayland/layer_shell.h"
 #include "wayland/saver_state.h"
 
 namespace {
