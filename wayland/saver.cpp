@@ -79,7 +79,10 @@ void ConnectSaver(const SaverOptions& options, const SaverHooks& hooks) {
                                        [](const std::unique_ptr<Output>& o) { return Wanted(*o); });
         if (!found) Fail("no output named \"" + options.onlyOutput + "\"");
     }
-    OpenEgl();
+    const EglSetup egl = OpenEgl(saver.display);
+    saver.eglDisplay = egl.display;
+    saver.eglConfig = egl.config;
+    saver.eglContext = egl.context;
 }
 
 void ShowSaver(std::uint32_t seed) {

@@ -1,6 +1,7 @@
 // The saver's one state record, shared by the files that each do one of its jobs (the
 // connection, the globals, EGL, the outputs, their surfaces, drawing, input, the loop), and the
-// few helpers they all use. Internal to the saver: modes built on it go through wayland/saver.h.
+// few helpers they all use (Fail and the clock come from wayland/saver_basics.h). Internal to
+// the saver: modes built on it go through wayland/saver.h.
 #pragma once
 
 #include <EGL/egl.h>
@@ -14,6 +15,7 @@
 
 #include "core/lattice.h"
 #include "wayland/pace.h"
+#include "wayland/saver_basics.h"
 #include "wayland/saver_hooks.h"
 #include "wayland/saver_options.h"
 
@@ -125,8 +127,5 @@ struct Saver {
 
 extern Saver saver;
 
-// One line on standard error and exit 1: what the saver cannot do without.
-void Fail(const std::string& message);
-std::uint64_t NowMicroseconds();
 // --frame: one still picture, no animation.
 bool Still();
