@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""unit_graph.py FOLDER...: checks that the units of each source folder include one another
+"""unit_graph.py FOLDER...: checks that the units of the source folders include one another
 without a circle, so that each can be read, changed and linked on top of the ones below it.
 
-A unit is a .cpp file with the .h of the same name (either may stand alone). Unit A depends on
-unit B when a file of A includes B's header, by its path from the repository's root
-("wayland/loop.h") or by its bare name from the same folder. A strongly connected component of
+A unit is a .cpp file with the .h of the same name in one folder (either may stand alone). Unit A
+depends on unit B when a file of A includes B's header, by its path from the repository's root
+("wayland/loop.h") or by its bare name from the same folder; folders given together are one
+graph, so a circle through two folders counts too. A strongly connected component of
 more than one unit is a circle: printed with the includes that close it, and the exit code is 1.
 
 unit_graph.py --objects OBJECT...: the same for calls, from what the object files define and
@@ -12,7 +13,7 @@ use (nm): unit A depends on unit B when A's object uses a symbol that B's object
 made through a hook (a std::function or a function pointer that a caller above sets) are not
 seen, as they are no dependency of the unit that makes them.
 
-Prints one line per folder (or for the objects), "N units, no circle", and the circles found.
+Prints "N units, no circle", or the circles found.
 """
 import re
 import subprocess
@@ -70,21 +71,24 @@ def report(what, graph, why):
     return False
 
 
-def folder_graph(folder):
-    files = sorted(p for p in folder.iterdir() if p.suffix in (".cpp", ".h"))
-    units = {p.stem for p in files}
+def folder_graph(folders):
+    """The units of the folders, named FOLDER/STEM, and the includes between them, across the
+    folders too (gl/ may use core/, never the other way round as well)."""
+    files = sorted(p for folder in folders for p in folder.iterdir() if p.suffix in (".cpp", ".h"))
+    units = {f"{p.parent.name}/{p.stem}" for p in files}
     graph = {unit: set() for unit in units}
     why = {}
     for path in files:
+        unit = f"{path.parent.name}/{path.stem}"
         for included in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
             included = Path(included)
-            if included.suffix != ".h" or included.stem not in units:
+            if included.suffix != ".h":
                 continue
-            if included.parent not in (Path("."), Path(folder.name)):
-                continue
-            if included.stem != path.stem:
-                graph[path.stem].add(included.stem)
-                why.setdefault((path.stem, included.stem), f"{path.name} includes {included}")
+            folder = path.parent.name if included.parent == Path(".") else str(included.parent)
+            other = f"{folder}/{included.stem}"
+            if other in units and other != unit:
+                graph[unit].add(other)
+                why.setdefault((unit, other), f"{path.name} includes {included}")
     return graph, why
 
 
@@ -117,11 +121,8 @@ def main(args):
     if args[:1] == ["--objects"]:
         graph, why = object_graph(args[1:])
         return 0 if report("objects", graph, why) else 1
-    good = True
-    for name in args:
-        graph, why = folder_graph(Path(name.rstrip("/")))
-        good = report(name.rstrip("/") + "/", graph, why) and good
-    return 0 if good else 1
+    graph, why = folder_graph([Path(name.rstrip("/")) for name in args])
+    return 0 if report(" ".join(args), graph, why) else 1
 
 
 if __name__ == "__main__":
