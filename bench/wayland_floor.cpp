@@ -17,21 +17,28 @@
 #include <cstring>
 
 #include "gl/lattice.h"
-// The layer shell names an argument "namespace", a word C++ keeps for itself.
-#define namespace layer_namespace
-#include "wlr-layer-shell-client-protocol.h"
-#undef namespace
 #include "linux_common/lattice_module.h"
 #include "wayland/egl_context.h"
-#include "wayland/saver_state.h"
+#include "wayland/layer_shell.h"
+#include "wayland/saver_basics.h"
 
 namespace {
 
-// The connection, its globals and EGL live in the saver's own record, which OpenEgl fills in as it
-// does for the saver (a failure there is the saver's one line, exit 1). The floor's one surface is
-// a SaverSurface, of which it uses the surface, layer, EGL window, size and rate.
-wl_output* firstOutput = nullptr;
-SaverSurface floorSurface;
+// The floor's own record: the connection, the globals it binds, the EGL set-up the saver's
+// OpenEgl makes (a failure there is the saver's one line, exit 1), and its one surface.
+struct Floor {
+    wl_display* display = nullptr;
+    wl_compositor* compositor = nullptr;
+    zwlr_layer_shell_v1* layerShell = nullptr;
+    wl_output* firstOutput = nullptr;
+    EglSetup egl;
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    wl_egl_window* eglWindow = nullptr;
+    EGLSurface eglSurface = EGL_NO_SURFACE;
+    int width = 0, height = 0;
+    std::uint64_t rateStart = 0, rateFrames = 0;
+} floor_;
 
 volatile sig_atomic_t stopped = 0;
 
@@ -45,13 +52,13 @@ int Refuse(const char* message) {
 void OnGlobal(void*, wl_registry* registry, std::uint32_t name, const char* interface,
               std::uint32_t) {
     if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
-        saver.compositor = static_cast<wl_compositor*>(
+        floor_.compositor = static_cast<wl_compositor*>(
             wl_registry_bind(registry, name, &wl_compositor_interface, 4));
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
-        saver.layerShell = static_cast<zwlr_layer_shell_v1*>(
+        floor_.layerShell = static_cast<zwlr_layer_shell_v1*>(
             wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
-    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && !firstOutput) {
-        firstOutput =
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && !floor_.firstOutput) {
+        floor_.firstOutput =
             static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1));
     }
 }
@@ -71,39 +78,37 @@ const wl_callback_listener kFrameListener = {OnFrameDone};
 
 void Draw() {
     const LatticeFrame frame = StepLatticeFrame();
-    PrepareDrawing(floorSurface.width, floorSurface.height);
+    PrepareDrawing(floor_.width, floor_.height);
     glClear(GL_COLOR_BUFFER_BIT);
     DrawLattice(frame);
-    wl_callback_add_listener(wl_surface_frame(floorSurface.surface), &kFrameListener, nullptr);
-    eglSwapBuffers(saver.eglDisplay, floorSurface.eglSurface);
+    wl_callback_add_listener(wl_surface_frame(floor_.surface), &kFrameListener, nullptr);
+    eglSwapBuffers(floor_.egl.display, floor_.eglSurface);
 
     const std::uint64_t now = NowMicroseconds();
-    if (floorSurface.rateStart == 0) floorSurface.rateStart = now;
-    ++floorSurface.rateFrames;
-    if (now - floorSurface.rateStart >= 1000000) {
+    if (floor_.rateStart == 0) floor_.rateStart = now;
+    ++floor_.rateFrames;
+    if (now - floor_.rateStart >= 1000000) {
         std::fprintf(stderr,
                      "vortigrid-wayland-floor: output: %.2f frames per second (%llu frames)\n",
-                     floorSurface.rateFrames * 1e6 / (now - floorSurface.rateStart),
+                     floor_.rateFrames * 1e6 / (now - floor_.rateStart),
                      static_cast<unsigned long long>(latticeModule.frames));
-        floorSurface.rateStart = now;
-        floorSurface.rateFrames = 0;
+        floor_.rateStart = now;
+        floor_.rateFrames = 0;
     }
 }
 
 void OnLayerConfigure(void*, zwlr_layer_surface_v1* layer, std::uint32_t serial,
                       std::uint32_t width, std::uint32_t height) {
     zwlr_layer_surface_v1_ack_configure(layer, serial);
-    if (floorSurface.eglWindow) return;  // the one size it started with
-    floorSurface.width = static_cast<int>(width);
-    floorSurface.height = static_cast<int>(height);
-    floorSurface.eglWindow =
-        wl_egl_window_create(floorSurface.surface, floorSurface.width, floorSurface.height);
-    floorSurface.eglSurface = eglCreateWindowSurface(
-        saver.eglDisplay, saver.eglConfig,
-        reinterpret_cast<EGLNativeWindowType>(floorSurface.eglWindow), nullptr);
-    eglMakeCurrent(saver.eglDisplay, floorSurface.eglSurface, floorSurface.eglSurface,
-                   saver.eglContext);
-    eglSwapInterval(saver.eglDisplay, 0);
+    if (floor_.eglWindow) return;  // the one size it started with
+    floor_.width = static_cast<int>(width);
+    floor_.height = static_cast<int>(height);
+    floor_.eglWindow = wl_egl_window_create(floor_.surface, floor_.width, floor_.height);
+    floor_.eglSurface =
+        eglCreateWindowSurface(floor_.egl.display, floor_.egl.config,
+                               reinterpret_cast<EGLNativeWindowType>(floor_.eglWindow), nullptr);
+    eglMakeCurrent(floor_.egl.display, floor_.eglSurface, floor_.eglSurface, floor_.egl.context);
+    eglSwapInterval(floor_.egl.display, 0);
     Draw();
 }
 
@@ -116,41 +121,40 @@ const zwlr_layer_surface_v1_listener kLayerListener = {OnLayerConfigure, OnLayer
 int main() {
     signal(SIGTERM, OnSignal);
     signal(SIGINT, OnSignal);
-    saver.display = wl_display_connect(nullptr);
-    if (!saver.display) return Refuse("no compositor to connect to");
-    wl_registry* registry = wl_display_get_registry(saver.display);
+    floor_.display = wl_display_connect(nullptr);
+    if (!floor_.display) return Refuse("no compositor to connect to");
+    wl_registry* registry = wl_display_get_registry(floor_.display);
     wl_registry_add_listener(registry, &kRegistryListener, nullptr);
-    wl_display_roundtrip(saver.display);
-    if (!saver.compositor || !saver.layerShell || !firstOutput)
+    wl_display_roundtrip(floor_.display);
+    if (!floor_.compositor || !floor_.layerShell || !floor_.firstOutput)
         return Refuse("the compositor offers no layer shell or no output");
-    OpenEgl();  // the saver's: one line and exit 1 for what is missing
+    floor_.egl = OpenEgl(floor_.display);  // the saver's: one line and exit 1 for what is missing
 
     // The saver's first frame: seed 879 fixes what is drawn, for runs that draw the same frames.
     StartSchedule(879);
-    floorSurface.surface = wl_compositor_create_surface(saver.compositor);
-    floorSurface.layer =
-        zwlr_layer_shell_v1_get_layer_surface(saver.layerShell, floorSurface.surface, firstOutput,
+    floor_.surface = wl_compositor_create_surface(floor_.compositor);
+    floor_.layer =
+        zwlr_layer_shell_v1_get_layer_surface(floor_.layerShell, floor_.surface, floor_.firstOutput,
                                               ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vortigrid");
-    zwlr_layer_surface_v1_add_listener(floorSurface.layer, &kLayerListener, nullptr);
-    zwlr_layer_surface_v1_set_anchor(floorSurface.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
-                                                             ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                                             ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
-                                                             ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-    zwlr_layer_surface_v1_set_exclusive_zone(floorSurface.layer, -1);
-    wl_surface_commit(floorSurface.surface);
+    zwlr_layer_surface_v1_add_listener(floor_.layer, &kLayerListener, nullptr);
+    zwlr_layer_surface_v1_set_anchor(
+        floor_.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                          ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_exclusive_zone(floor_.layer, -1);
+    wl_surface_commit(floor_.surface);
 
-    pollfd display = {wl_display_get_fd(saver.display), POLLIN, 0};
+    pollfd display = {wl_display_get_fd(floor_.display), POLLIN, 0};
     while (!stopped) {
-        while (wl_display_prepare_read(saver.display) != 0)
-            wl_display_dispatch_pending(saver.display);
-        wl_display_flush(saver.display);
+        while (wl_display_prepare_read(floor_.display) != 0)
+            wl_display_dispatch_pending(floor_.display);
+        wl_display_flush(floor_.display);
         if (poll(&display, 1, 100) > 0) {
-            if (wl_display_read_events(saver.display) < 0) break;
+            if (wl_display_read_events(floor_.display) < 0) break;
         } else {
-            wl_display_cancel_read(saver.display);
+            wl_display_cancel_read(floor_.display);
         }
-        if (wl_display_dispatch_pending(saver.display) < 0) break;
+        if (wl_display_dispatch_pending(floor_.display) < 0) break;
     }
-    wl_display_disconnect(saver.display);
+    wl_display_disconnect(floor_.display);
     return 0;
 }

@@ -12,8 +12,8 @@
 
 #include "gl/lattice.h"
 #include "linux_common/lattice_module.h"
+#include "wayland/loop.h"
 #include "wayland/pace.h"
-#include "wayland/saver.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "wayland/saver_state.h"
+#include "wayland/saver_basics.h"
 
 namespace {
 
@@ -38,14 +38,15 @@ const char* EglErrorName() {
 // A config of exactly 8 bits for each colour and none for alpha. Alpha would let the compositor
 // show the desktop through the lattice's black (it clears to alpha 0); more than 8 bits a channel
 // rounds the blended lines differently from every other program's pictures.
-void OpenEgl() {
+EglSetup OpenEgl(wl_display* display) {
+    EglSetup egl;
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
         eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    saver.eglDisplay = getPlatformDisplay
-                           ? getPlatformDisplay(EGL_PLATFORM_WAYLAND_EXT, saver.display, nullptr)
-                           : eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(saver.display));
+    egl.display = getPlatformDisplay
+                      ? getPlatformDisplay(EGL_PLATFORM_WAYLAND_EXT, display, nullptr)
+                      : eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(display));
     EGLint major = 0, minor = 0;
-    if (saver.eglDisplay == EGL_NO_DISPLAY || !eglInitialize(saver.eglDisplay, &major, &minor))
+    if (egl.display == EGL_NO_DISPLAY || !eglInitialize(egl.display, &major, &minor))
         Fail(std::string("no EGL for this Wayland display (") + EglErrorName() + ")");
     if (!eglBindAPI(EGL_OPENGL_API)) Fail("EGL offers no desktop OpenGL here");
     const EGLint wanted[] = {EGL_SURFACE_TYPE,
@@ -62,23 +63,24 @@ void OpenEgl() {
                              0,
                              EGL_NONE};
     EGLint count = 0;
-    eglChooseConfig(saver.eglDisplay, wanted, nullptr, 0, &count);
+    eglChooseConfig(egl.display, wanted, nullptr, 0, &count);
     std::vector<EGLConfig> configs(static_cast<std::size_t>(std::max(count, 0)));
-    if (count > 0) eglChooseConfig(saver.eglDisplay, wanted, configs.data(), count, &count);
+    if (count > 0) eglChooseConfig(egl.display, wanted, configs.data(), count, &count);
     for (EGLConfig config : configs) {
         EGLint red = 0, green = 0, blue = 0, alpha = 0;
-        eglGetConfigAttrib(saver.eglDisplay, config, EGL_RED_SIZE, &red);
-        eglGetConfigAttrib(saver.eglDisplay, config, EGL_GREEN_SIZE, &green);
-        eglGetConfigAttrib(saver.eglDisplay, config, EGL_BLUE_SIZE, &blue);
-        eglGetConfigAttrib(saver.eglDisplay, config, EGL_ALPHA_SIZE, &alpha);
+        eglGetConfigAttrib(egl.display, config, EGL_RED_SIZE, &red);
+        eglGetConfigAttrib(egl.display, config, EGL_GREEN_SIZE, &green);
+        eglGetConfigAttrib(egl.display, config, EGL_BLUE_SIZE, &blue);
+        eglGetConfigAttrib(egl.display, config, EGL_ALPHA_SIZE, &alpha);
         if (red == 8 && green == 8 && blue == 8 && alpha == 0) {
-            saver.eglConfig = config;
+            egl.config = config;
             break;
         }
     }
-    if (!saver.eglConfig)
+    if (!egl.config)
         Fail("EGL has no OpenGL window config of 8 bits for red, green and blue without alpha");
-    saver.eglContext = eglCreateContext(saver.eglDisplay, saver.eglConfig, EGL_NO_CONTEXT, nullptr);
-    if (saver.eglContext == EGL_NO_CONTEXT)
+    egl.context = eglCreateContext(egl.display, egl.config, EGL_NO_CONTEXT, nullptr);
+    if (egl.context == EGL_NO_CONTEXT)
         Fail(std::string("cannot make a desktop OpenGL context (") + EglErrorName() + ")");
+    return egl;
 }

@@ -10,9 +10,10 @@
 #include <cstdio>
 #include <string>
 
-#include "wayland/idle_watch.h"
-#include "wayland/saver.h"
 #include "core/clock_seed.h"
+#include "wayland/idle_watch.h"
+#include "wayland/loop.h"
+#include "wayland/saver.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int RunIdleMode(const SaverOptions& options) {
     hooks.endingInput = [] {
         if (SaverShown()) HideSaver();
     };
-    if (const int status = ConnectSaver(options, hooks)) return status;
+    ConnectSaver(options, hooks);
 
     watch.onIdle = OnIdle;
     std::string error;

@@ -1,6 +1,7 @@
 # The idle mode's signal (idle_watch.*): the standard idle protocol and KDE's older one, generated
 # like the saver's other protocols, and GNOME's idle monitor through sd-bus. Included at the end of
-# wayland/CMakeLists.txt, once the saver's library exists.
+# wayland/CMakeLists.txt, once the program exists: only the program links it, not the saver's
+# library (the benchmark's floor takes that and needs no bus).
 pkg_check_modules(VORTIGRID_SYSTEMD IMPORTED_TARGET libsystemd)
 if(NOT VORTIGRID_SYSTEMD_FOUND)
   message(FATAL_ERROR "libsystemd not found (the idle mode talks to GNOME's idle monitor through "
@@ -21,4 +22,4 @@ add_library(vortigrid_idle_watch STATIC idle_watch.cpp ${ext-idle-notify-v1_PROT
 target_include_directories(vortigrid_idle_watch PUBLIC ${CMAKE_SOURCE_DIR}
                            PRIVATE ${VORTIGRID_PROTOCOL_DIR})
 target_link_libraries(vortigrid_idle_watch PUBLIC PkgConfig::WAYLAND PkgConfig::VORTIGRID_SYSTEMD)
-target_link_libraries(vortigrid_wayland PUBLIC vortigrid_idle_watch)
+target_link_libraries(vortigrid-wayland PRIVATE vortigrid_idle_watch)

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "relative-pointer-client-protocol.h"
-#include "wayland/saver.h"
+#include "wayland/loop.h"
 #include "wayland/saver_state.h"
 
 namespace {

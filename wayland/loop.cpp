@@ -1,14 +1,13 @@
 // The loop: polls the display, the stop signals' descriptor and the extra descriptors, and
 // dispatches what they bring until the saver quits or the connection ends (RunSaverLoop,
-// AddSaverFd, RemoveSaverFd and QuitSaver of wayland/saver.h).
-#include "wayland/saver.h"
+// AddSaverFd and QuitSaver of wayland/loop.h).
+#include "wayland/loop.h"
 
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <wayland-client.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,12 +30,6 @@ void WatchStopSignals() {
 
 void AddSaverFd(int fd, short events, std::function<void(short)> ready) {
     saver.extraFds.push_back(ExtraFd{fd, events, std::move(ready)});
-}
-
-void RemoveSaverFd(int fd) {
-    saver.extraFds.erase(std::remove_if(saver.extraFds.begin(), saver.extraFds.end(),
-                                        [fd](const ExtraFd& e) { return e.fd == fd; }),
-                         saver.extraFds.end());
 }
 
 void QuitSaver(int code) {

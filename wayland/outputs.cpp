@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "wayland/saver.h"
+#include "wayland/loop.h"
 #include "wayland/surfaces.h"
 #include "xdg-output-client-protocol.h"
 

@@ -9,12 +9,9 @@
 #include "relative-pointer-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wayland/input.h"
+#include "wayland/layer_shell.h"
 #include "wayland/outputs.h"
 #include "wayland/saver_state.h"
-// The layer shell names an argument "namespace", a word C++ keeps for itself.
-#define namespace layer_namespace
-#include "wlr-layer-shell-client-protocol.h"
-#undef namespace
 #include "xdg-output-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -74,7 +71,6 @@ void OnGlobalRemove(void*, wl_registry*, std::uint32_t name) {
             break;
         }
     }
-    if (saver.hooks.removeGlobal) saver.hooks.removeGlobal(name);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // vortigrid-wayland: the lattice on every output of a Wayland compositor (EGL, desktop OpenGL).
 //
 // Flow of control:
-//   main (wayland/saver_main.cpp) -> RunSaver -> ParseSaverOptions (usage and exit 2)
+//   main (wayland/saver_main.cpp) -> ParseSaverOptions (usage and exit 2) -> RunSaver
 //        -> ConnectSaver: wl_display_connect, the registry's globals (OnGlobal: compositor,
 //           outputs and their names, seats, layer shell or xdg-shell, scaling, relative pointer;
 //           the rest offered to SaverHooks::bindGlobal), EGL on the display, an 8-8-8 config
@@ -15,16 +15,16 @@
 //              PrepareDrawing for its size, DrawLattice, eglSwapBuffers), the next callback asked
 //           -> input (key, button, motion past 4 pixels, touch, scroll) -> EndingInput
 //        -> until input, --frames steps, a signal, the compositor closing: exit 0.
-//   With --idle, RunSaver hands over to RunIdleMode (wayland/idle_mode.cpp), which shows and
-//   hides through the same pieces.
+//   With --idle, main runs RunIdleMode (wayland/idle_mode.cpp) instead, which shows and hides
+//   through the same pieces.
 //
 // Which file holds what, all under wayland/: this file the connection's life (ConnectSaver,
 // ShowSaver, HideSaver, DisconnectSaver, RunSaver); saver_state.* the one state record every
 // piece shares (Saver, Output, SaverSurface) and Fail; registry.* OnGlobal and the globals
 // bound; egl_context.* OpenEgl; outputs.* the wl_output and xdg-output listeners; surfaces.*
 // MakeSurface, the configures and ApplySize; drawing.* DrawSurface, OnFrameDone and the pace's
-// steps; input.* the seat, the 4-pixel rule and EndingInput; loop.cpp RunSaverLoop, the signal
-// fd (WatchStopSignals), the extra fds and QuitSaver.
+// steps; input.* the seat, the 4-pixel rule and EndingInput; loop.* RunSaverLoop, the signal
+// fd (WatchStopSignals), the extra fds and QuitSaver; saver_hooks.h what a mode gives the saver.
 #include "wayland/saver.h"
 
 #include <EGL/egl.h>
@@ -38,7 +38,7 @@
 #include "core/clock_seed.h"
 #include "linux_common/lattice_module.h"
 #include "wayland/egl_context.h"
-#include "wayland/idle_mode.h"
+#include "wayland/loop.h"
 #include "wayland/registry.h"
 #include "wayland/saver_state.h"
 #include "wayland/surfaces.h"
@@ -57,7 +57,7 @@ std::string DisplayName() {
 
 }  // namespace
 
-int ConnectSaver(const SaverOptions& options, const SaverHooks& hooks) {
+void ConnectSaver(const SaverOptions& options, const SaverHooks& hooks) {
     WatchStopSignals();
     saver.options = options;
     saver.hooks = hooks;
@@ -79,8 +79,10 @@ int ConnectSaver(const SaverOptions& options, const SaverHooks& hooks) {
                                        [](const std::unique_ptr<Output>& o) { return Wanted(*o); });
         if (!found) Fail("no output named \"" + options.onlyOutput + "\"");
     }
-    OpenEgl();
-    return 0;
+    const EglSetup egl = OpenEgl(saver.display);
+    saver.eglDisplay = egl.display;
+    saver.eglConfig = egl.config;
+    saver.eglContext = egl.context;
 }
 
 void ShowSaver(std::uint32_t seed) {
@@ -118,11 +120,8 @@ void DisconnectSaver() {
     saver.display = nullptr;
 }
 
-int RunSaver(int argc, char** argv) {
-    SaverOptions options;
-    if (const int status = ParseSaverOptions(argc, argv, &options); status >= 0) return status;
-    if (options.idleSeconds) return RunIdleMode(options);
-    if (const int status = ConnectSaver(options, SaverHooks{})) return status;
+int RunSaver(const SaverOptions& options) {
+    ConnectSaver(options, SaverHooks{});
     ShowSaver(options.seedGiven ? options.seed : SeedFromClock());
     const int code = RunSaverLoop();
     // A lost connection has nothing left to take down.

@@ -1,4 +1,11 @@
-// The Wayland saver's entry point: wayland/saver.cpp runs it (and says which file does what).
+// The Wayland saver's entry point: the options, then the mode they ask for, the saver shown at
+// once or the idle mode (wayland/saver.cpp says which file does what).
+#include "wayland/idle_mode.h"
 #include "wayland/saver.h"
+#include "wayland/saver_options.h"
 
-int main(int argc, char** argv) { return RunSaver(argc, argv); }
+int main(int argc, char** argv) {
+    SaverOptions options;
+    if (const int status = ParseSaverOptions(argc, argv, &options); status >= 0) return status;
+    return options.idleSeconds ? RunIdleMode(options) : RunSaver(options);
+}

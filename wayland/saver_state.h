@@ -1,6 +1,7 @@
 // The saver's one state record, shared by the files that each do one of its jobs (the
 // connection, the globals, EGL, the outputs, their surfaces, drawing, input, the loop), and the
-// few helpers they all use. Internal to the saver: modes built on it go through wayland/saver.h.
+// few helpers they all use (Fail and the clock come from wayland/saver_basics.h). Internal to
+// the saver: modes built on it go through wayland/saver.h.
 #pragma once
 
 #include <EGL/egl.h>
@@ -14,14 +15,19 @@
 
 #include "core/lattice.h"
 #include "wayland/pace.h"
-#include "wayland/saver.h"
+#include "wayland/saver_basics.h"
+#include "wayland/saver_hooks.h"
+#include "wayland/saver_options.h"
 
 struct wl_callback;
 struct wl_compositor;
+struct wl_display;
 struct wl_egl_window;
 struct wl_keyboard;
 struct wl_output;
 struct wl_pointer;
+struct wl_registry;
+struct wl_seat;
 struct wl_surface;
 struct wl_touch;
 struct wp_fractional_scale_manager_v1;
@@ -121,10 +127,5 @@ struct Saver {
 
 extern Saver saver;
 
-// One line on standard error and exit 1: what the saver cannot do without.
-void Fail(const std::string& message);
-std::uint64_t NowMicroseconds();
 // --frame: one still picture, no animation.
 bool Still();
-// SIGTERM and SIGINT blocked and read from saver.signalFd, which the loop polls; once is enough.
-void WatchStopSignals();

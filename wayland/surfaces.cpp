@@ -15,10 +15,7 @@
 #include "wayland/buffer_scale.h"
 #include "wayland/drawing.h"
 #include "wayland/input.h"
-// The layer shell names an argument "namespace", a word C++ keeps for itself.
-#define namespace layer_namespace
-#include "wlr-layer-shell-client-protocol.h"
-#undef namespace
+#include "wayland/layer_shell.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {

@@ -22,13 +22,18 @@ using linuxtest::ChildProcess;
 
 const std::vector<std::string> kOutputs = {"HEADLESS-1", "HEADLESS-2"};
 
-bool Shows(const std::string& output) {
+// What the output shows; no pixels when grim could not photograph it.
+linuxtest::Rgba Photograph(const std::string& output) {
     linuxtest::TemporaryFolder folder;
     const std::string file = folder / "shot.png";
-    if (linuxtest::Run({"/usr/bin/grim", "-o", output, file}).code != 0) return false;
     linuxtest::Rgba picture;
-    return linuxtest::ReadPng(file, &picture) && idletest::ShowsLattice(picture);
+    if (linuxtest::Run({"/usr/bin/grim", "-o", output, file}).code != 0 ||
+        !linuxtest::ReadPng(file, &picture))
+        picture.pixels.clear();
+    return picture;
 }
+
+bool Shows(const std::string& output) { return idletest::ShowsLattice(Photograph(output)); }
 
 bool EveryOutputShows() {
     for (const auto& output : kOutputs)
@@ -100,6 +105,43 @@ TEST_F(SwayIdleMode, AnIdleInhibitorKeepsItAwayUntilItGoes) {
     EXPECT_GE(Since(gone), 1.5);
 
     kill(saver.pid(), SIGINT);
+    EXPECT_EQ(saver.Wait(std::chrono::seconds(5)), 0);
+    EXPECT_EQ(saver.Err(), "");
+}
+
+// Without --seed each showing takes a seed of its own from the clock. At one step a second, a
+// showing's third picture is its frame 3 (each is on screen long enough to be photographed), and
+// one seed draws the same frame 3 every time. Two clock seeds can meet by chance (the seed is
+// minute + second + milliseconds), so a third showing is looked at before that counts.
+TEST_F(SwayIdleMode, EachShowingTakesASeedOfItsOwn) {
+    ChildProcess saver({VORTIGRID_WAYLAND_PATH, "--idle", "1", "--delay", "1000000",
+                        "--only-output", "HEADLESS-1"});
+    ASSERT_TRUE(saver.started());
+    const auto thirdPicture = [] {
+        std::vector<std::vector<unsigned char>> seen;
+        WaitFor(
+            [&] {
+                const linuxtest::Rgba shot = Photograph("HEADLESS-1");
+                if (!idletest::ShowsLattice(shot)) return false;
+                if (seen.empty() || shot.pixels != seen.back()) seen.push_back(shot.pixels);
+                return seen.size() == 3;
+            },
+            8.0, 0.05);
+        return seen.size() == 3 ? seen.back() : std::vector<unsigned char>();
+    };
+    std::vector<std::vector<unsigned char>> showings;
+    for (int showing = 1; showing <= 3; ++showing) {
+        SCOPED_TRACE(showing);
+        ASSERT_TRUE(WaitFor([] { return Shows("HEADLESS-1"); }, 8.0)) << saver.Err();
+        showings.push_back(thirdPicture());
+        ASSERT_FALSE(showings.back().empty()) << "no frame 3 on the output";
+        ASSERT_EQ(linuxtest::Run({"/usr/bin/wtype", "-s", "200", "a"}).code, 0);
+        ASSERT_TRUE(WaitFor([] { return !Shows("HEADLESS-1"); }, 3.0)) << "a key did not hide it";
+        if (showings.back() != showings.front()) break;
+    }
+    EXPECT_NE(showings.back(), showings.front()) << "every showing drew the same frames";
+
+    kill(saver.pid(), SIGTERM);
     EXPECT_EQ(saver.Wait(std::chrono::seconds(5)), 0);
     EXPECT_EQ(saver.Err(), "");
 }

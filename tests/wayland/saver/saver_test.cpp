@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "buffer_scale.h"
 #include "compositor_session.h"
@@ -113,10 +114,15 @@ TEST(SwayPictures, OnlyOutputCoversThatOneAndNeedsIt) {
     EXPECT_TRUE(plain) << "an output not asked for was drawn on";
     ExpectEndsOnSignal(saver);
 
-    const Finished missing = linuxtest::Run(Saver({"--only-output", "DP-9"}), {}, 10s);
-    EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(linuxtest::LineCount(missing.err), 1) << missing.err;
-    EXPECT_NE(missing.err.find("DP-9"), std::string::npos) << missing.err;
+    // A name is the whole name: a part of HEADLESS-1's or HEADLESS-2's names is none of them.
+    for (const char* name : {"DP-9", "HEADLESS", "HEADLESS-", "EADLESS-2"}) {
+        SCOPED_TRACE(name);
+        const Finished missing = linuxtest::Run(Saver({"--only-output", name}), {}, 10s);
+        EXPECT_EQ(missing.code, 1);
+        EXPECT_EQ(linuxtest::LineCount(missing.err), 1) << missing.err;
+        EXPECT_NE(missing.err.find(std::string("\"") + name + "\""), std::string::npos)
+            << missing.err;
+    }
 }
 
 // ---- pace and input (one sway, HEADLESS-1 at 640x480; a virtual pointer on its seat)
@@ -133,16 +139,28 @@ protected:
 };
 virtual_pointer* SwayInput::pointer = nullptr;
 
-// One step per 10 ms of real time, whatever the drawn rate: 300 steps last about 3 s.
+// One step per delay of real time, whatever the drawn rate, from frame 1 when the saver shows:
+// 300 steps of 10 ms last about 3 s, and 2 steps of a second last a second (a showing that began
+// at frame 2 would end at once).
 TEST_F(SwayInput, FramesKeepTheSaversPace) {
-    const auto start = std::chrono::steady_clock::now();
-    const Finished done = linuxtest::Run(Saver({"--frames", "300", "--seed", "5"}), {}, 20s);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(done.code, 0);
-    EXPECT_EQ(done.err, "");
-    EXPECT_GT(seconds, 2.9);
-    EXPECT_LT(seconds, 4.0);
+    const struct {
+        std::vector<std::string> args;
+        double least, most;
+    } cases[] = {
+        {{"--frames", "300", "--seed", "5"}, 2.9, 4.0},
+        {{"--frames", "2", "--delay", "1000000", "--seed", "5"}, 0.95, 2.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const auto start = std::chrono::steady_clock::now();
+        const Finished done = linuxtest::Run(Saver(c.args), {}, 20s);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(done.code, 0);
+        EXPECT_EQ(done.err, "");
+        EXPECT_GT(seconds, c.least);
+        EXPECT_LT(seconds, c.most);
+    }
 }
 
 // --delay sets the pace: 100 steps of 20 ms are 2 s.
