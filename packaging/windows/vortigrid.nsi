@@ -2,7 +2,7 @@
 ; where the screen-saver settings list it, enters it among the installed programs and, when asked,
 ; makes it the current screen saver. Its uninstaller takes all of that back.
 ;
-;   makensis -DVERSION=1.2.0 -DFILES=DIR -DOUTFILE=setup.exe vortigrid.nsi
+;   makensis -DVERSION=1.3.0 -DFILES=DIR -DOUTFILE=setup.exe vortigrid.nsi
 ; DIR holds x64\vortigrid.scr, x86\vortigrid.scr, LICENSE.txt and the wizard's pictures wizard.bmp
 ; and header.bmp (from this folder, made by scripts/make-pictures). scripts/package passes the
 ; CMake project version, so that the entry among the installed programs names the same one, and
