@@ -1,6 +1,9 @@
-// The idle mode's flow: ConnectSaver (the idle globals noted through the hook) -> StartIdleWatch
+// The idle mode's flow: ClaimSession (one daemon a session, in RunSaver) -> ConnectSaver (the idle
+// globals noted through the hook) -> StartSessionGuard (the desktop's lock, the keyboard rule) ->
+// StartIdleWatch
 // on the saver's seat (none on offer: one line, exit 1) -> RunSaverLoop, where the watch's "idle"
-// shows the saver with a fresh schedule and the saver's ending input hides it; SIGTERM, SIGINT,
+// shows the saver with a fresh schedule unless the guard forbids it, and the saver's ending input,
+// the desktop's lock or the keyboard rule hide it; SIGTERM, SIGINT,
 // the compositor or the session bus going away end it with 0.
 #include "wayland/idle_mode.h"
 
@@ -11,19 +14,27 @@
 #include <string>
 
 #include "wayland/idle_watch.h"
-#include "wayland/saver.h"
 #include "core/clock_seed.h"
+#include "wayland/saver.h"
+#include "wayland/session_guard.h"
 
 namespace {
 
 IdleWatch watch;
 SaverOptions idleOptions;
 
+void Hide() {
+    if (!SaverShown()) return;
+    HideSaver();
+    Hidden();
+}
+
 void OnIdle(void*) {
     // The monitor may say "idle" again while the saver shows (after a move too small to end
     // it): that showing goes on.
-    if (SaverShown()) return;
+    if (SaverShown() || !MayShow()) return;
     ShowSaver(idleOptions.seedGiven ? idleOptions.seed : SeedFromClock());
+    Shown();
 }
 
 }  // namespace
@@ -35,15 +46,15 @@ int RunIdleMode(const SaverOptions& options) {
                           std::uint32_t version) {
         return NoteIdleGlobal(watch, registry, name, interface, version);
     };
-    hooks.endingInput = [] {
-        if (SaverShown()) HideSaver();
-    };
+    hooks.endingInput = Hide;
     if (const int status = ConnectSaver(options, hooks)) return status;
+    StartSessionGuard(SaverGuardSeams(Hide), options.idleSeconds);
 
     watch.onIdle = OnIdle;
     std::string error;
     if (!StartIdleWatch(watch, SaverSeat(), options.idleSeconds * 1000u, error)) {
         std::fprintf(stderr, "vortigrid-wayland: %s\n", error.c_str());
+        StopSessionGuard();
         DisconnectSaver();
         return 1;
     }
@@ -58,6 +69,7 @@ int RunIdleMode(const SaverOptions& options) {
 
     const int code = RunSaverLoop();
     StopIdleWatch(watch);
+    StopSessionGuard();
     // A lost connection has nothing left to take down.
     if (wl_display_get_error(SaverDisplay()) == 0) DisconnectSaver();
     return code;

@@ -22,3 +22,12 @@ target_include_directories(vortigrid_idle_watch PUBLIC ${CMAKE_SOURCE_DIR}
                            PRIVATE ${VORTIGRID_PROTOCOL_DIR})
 target_link_libraries(vortigrid_idle_watch PUBLIC PkgConfig::WAYLAND PkgConfig::VORTIGRID_SYSTEMD)
 target_link_libraries(vortigrid_wayland PUBLIC vortigrid_idle_watch)
+
+# The saver among the desktop's guards: the lock on the session bus, GNOME's overview, the keyboard
+# rule, one saver a session, and what ties them to the saver. Both modes follow them, so the
+# saver's library takes them.
+add_library(vortigrid_session_guard STATIC desktop_lock.cpp gnome_overview.cpp keyboard_rule.cpp
+                                           one_saver.cpp session_guard.cpp)
+target_include_directories(vortigrid_session_guard PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(vortigrid_session_guard PUBLIC PkgConfig::WAYLAND PkgConfig::VORTIGRID_SYSTEMD)
+target_link_libraries(vortigrid_wayland PUBLIC vortigrid_session_guard)

@@ -28,6 +28,7 @@
 #include "wayland/saver.h"
 
 #include <EGL/egl.h>
+#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -41,6 +42,7 @@
 #include "wayland/idle_mode.h"
 #include "wayland/registry.h"
 #include "wayland/saver_state.h"
+#include "wayland/session_guard.h"
 #include "wayland/surfaces.h"
 
 namespace {
@@ -80,11 +82,14 @@ int ConnectSaver(const SaverOptions& options, const SaverHooks& hooks) {
         if (!found) Fail("no output named \"" + options.onlyOutput + "\"");
     }
     OpenEgl();
+    // The idle daemon has checked that EGL works here; it takes it again when it shows.
+    if (options.idleSeconds) CloseEgl();
     return 0;
 }
 
 void ShowSaver(std::uint32_t seed) {
     if (saver.shown) HideSaver();
+    if (saver.eglDisplay == EGL_NO_DISPLAY) OpenEgl();
     StartSchedule(seed);
     if (Still()) SkipLatticeFrames(saver.options.frame - 1);
     saver.frame = StepLatticeFrame();
@@ -94,13 +99,27 @@ void ShowSaver(std::uint32_t seed) {
     for (auto& output : saver.outputs) CoverIfReady(*output);
 }
 
+// Hidden, the saver holds no EGL display, context or surface, and so none of the driver's
+// threads and memory: the idle daemon waits lean for minutes between showings.
 void HideSaver() {
     saver.shown = false;
     while (!saver.surfaces.empty()) DestroySurface(saver.surfaces.front().get());
+    CloseEgl();
     wl_display_flush(saver.display);
 }
 
 bool SaverShown() { return saver.shown; }
+
+GuardSeams SaverGuardSeams(std::function<void()> takeAway) {
+    GuardSeams seams;
+    seams.display = saver.display;
+    seams.addFd = [](int fd, std::function<void()> ready) {
+        AddSaverFd(fd, POLLIN, [ready = std::move(ready)](short) { ready(); });
+    };
+    seams.removeFd = RemoveSaverFd;
+    seams.takeAway = std::move(takeAway);
+    return seams;
+}
 
 wl_display* SaverDisplay() { return saver.display; }
 
@@ -108,12 +127,6 @@ wl_seat* SaverSeat() { return saver.seat; }
 
 void DisconnectSaver() {
     HideSaver();
-    if (saver.eglDisplay != EGL_NO_DISPLAY) {
-        eglMakeCurrent(saver.eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (saver.eglContext != EGL_NO_CONTEXT)
-            eglDestroyContext(saver.eglDisplay, saver.eglContext);
-        eglTerminate(saver.eglDisplay);
-    }
     wl_display_disconnect(saver.display);
     saver.display = nullptr;
 }
@@ -121,10 +134,20 @@ void DisconnectSaver() {
 int RunSaver(int argc, char** argv) {
     SaverOptions options;
     if (const int status = ParseSaverOptions(argc, argv, &options); status >= 0) return status;
+    if (const int status = ClaimSession(options.idleSeconds); status >= 0) return status;
     if (options.idleSeconds) return RunIdleMode(options);
     if (const int status = ConnectSaver(options, SaverHooks{})) return status;
+    StartSessionGuard(SaverGuardSeams([] { QuitSaver(0); }), 0);
+    // Under the desktop's lock or blank there is nothing to do: as if ended at once.
+    if (!MayShow()) {
+        StopSessionGuard();
+        DisconnectSaver();
+        return 0;
+    }
     ShowSaver(options.seedGiven ? options.seed : SeedFromClock());
+    Shown();
     const int code = RunSaverLoop();
+    StopSessionGuard();
     // A lost connection has nothing left to take down.
     if (wl_display_get_error(saver.display) == 0) DisconnectSaver();
     return code;
