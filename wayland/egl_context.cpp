@@ -4,8 +4,6 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -83,17 +81,4 @@ void OpenEgl() {
     saver.eglContext = eglCreateContext(saver.eglDisplay, saver.eglConfig, EGL_NO_CONTEXT, nullptr);
     if (saver.eglContext == EGL_NO_CONTEXT)
         Fail(std::string("cannot make a desktop OpenGL context (") + EglErrorName() + ")");
-}
-
-void CloseEgl() {
-    if (saver.eglDisplay == EGL_NO_DISPLAY) return;
-    eglMakeCurrent(saver.eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (saver.eglContext != EGL_NO_CONTEXT) eglDestroyContext(saver.eglDisplay, saver.eglContext);
-    eglTerminate(saver.eglDisplay);
-    eglReleaseThread();
-    saver.eglDisplay = EGL_NO_DISPLAY;
-    saver.eglContext = EGL_NO_CONTEXT;
-    saver.eglConfig = nullptr;
-    // The driver's freed heap goes back to the system, not kept for a showing minutes away.
-    malloc_trim(0);
 }

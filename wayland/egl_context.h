@@ -4,6 +4,3 @@
 // The display initialised, an 8-8-8 window config with no alpha chosen, the context made; one
 // line and exit 1 for what is missing.
 void OpenEgl();
-// Everything OpenEgl made, released (the driver's threads and memory with it); OpenEgl again
-// for the next showing.
-void CloseEgl();

@@ -1,10 +1,11 @@
 // The idle mode's flow: ClaimSession (one daemon a session, in RunSaver) -> ConnectSaver (the idle
-// globals noted through the hook) -> StartSessionGuard (the desktop's lock, the keyboard rule) ->
-// StartIdleWatch
-// on the saver's seat (none on offer: one line, exit 1) -> RunSaverLoop, where the watch's "idle"
-// shows the saver with a fresh schedule unless the guard forbids it, and the saver's ending input,
-// the desktop's lock or the keyboard rule hide it; SIGTERM, SIGINT,
-// the compositor or the session bus going away end it with 0.
+// globals noted through the hook; no EGL) -> StartSessionGuard (the desktop's lock) ->
+// StartIdleWatch on the saver's seat (none on offer: one line, exit 1) -> RunSaverLoop, where the
+// watch's "idle" starts a showing (wayland/showing_process.h: the plain saver, with a fresh seed)
+// unless the desktop is locked or blanked, and the showing ends by itself on input, under the lock
+// or when the keyboard is not its own; the desktop's lock ends it from here too. SIGTERM, SIGINT,
+// the compositor or the session bus going away end the daemon with 0 (its showing with it); a
+// showing that fails (1: no EGL here, say) ends it with that code.
 #include "wayland/idle_mode.h"
 
 #include <poll.h>
@@ -12,29 +13,45 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "wayland/idle_watch.h"
 #include "core/clock_seed.h"
+#include "wayland/idle_watch.h"
 #include "wayland/saver.h"
 #include "wayland/session_guard.h"
+#include "wayland/showing_process.h"
 
 namespace {
 
 IdleWatch watch;
 SaverOptions idleOptions;
 
-void Hide() {
-    if (!SaverShown()) return;
-    HideSaver();
-    Hidden();
+// The plain saver's options for one showing: everything the daemon was given but --idle.
+std::vector<std::string> ShowingArguments() {
+    const std::uint32_t seed = idleOptions.seedGiven ? idleOptions.seed : SeedFromClock();
+    std::vector<std::string> args = {"--seed", std::to_string(seed), "--delay",
+                                     std::to_string(idleOptions.delay)};
+    if (!idleOptions.onlyOutput.empty())
+        args.insert(args.end(), {"--only-output", idleOptions.onlyOutput});
+    if (idleOptions.printRate) args.push_back("--print-fps");
+    return args;
+}
+
+void OnShowingEnded() {
+    const int code = ShowingEnded();
+    // A saver that cannot show here will not show on the next idle spell either.
+    if (code > 0 && code < 128) QuitSaver(code);
 }
 
 void OnIdle(void*) {
     // The monitor may say "idle" again while the saver shows (after a move too small to end
     // it): that showing goes on.
-    if (SaverShown() || !MayShow()) return;
-    ShowSaver(idleOptions.seedGiven ? idleOptions.seed : SeedFromClock());
-    Shown();
+    if (ShowingRuns() || !MayShow()) return;
+    if (!StartShowing(ShowingArguments())) return;
+    AddSaverFd(ShowingFd(), POLLIN, [fd = ShowingFd()](short) {
+        RemoveSaverFd(fd);
+        OnShowingEnded();
+    });
 }
 
 }  // namespace
@@ -46,9 +63,11 @@ int RunIdleMode(const SaverOptions& options) {
                           std::uint32_t version) {
         return NoteIdleGlobal(watch, registry, name, interface, version);
     };
-    hooks.endingInput = Hide;
+    // The daemon has no surface of its own for input to reach.
+    hooks.endingInput = [] {};
     if (const int status = ConnectSaver(options, hooks)) return status;
-    StartSessionGuard(SaverGuardSeams(Hide), options.idleSeconds);
+    // The showing follows the lock itself; the daemon's word is there for one that is slow to.
+    StartSessionGuard(SaverGuardSeams(StopShowing), options.idleSeconds);
 
     watch.onIdle = OnIdle;
     std::string error;
@@ -68,6 +87,7 @@ int RunIdleMode(const SaverOptions& options) {
     }
 
     const int code = RunSaverLoop();
+    StopShowing();
     StopIdleWatch(watch);
     StopSessionGuard();
     // A lost connection has nothing left to take down.

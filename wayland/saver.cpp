@@ -81,15 +81,13 @@ int ConnectSaver(const SaverOptions& options, const SaverHooks& hooks) {
                                        [](const std::unique_ptr<Output>& o) { return Wanted(*o); });
         if (!found) Fail("no output named \"" + options.onlyOutput + "\"");
     }
-    OpenEgl();
-    // The idle daemon has checked that EGL works here; it takes it again when it shows.
-    if (options.idleSeconds) CloseEgl();
+    // The idle daemon draws nothing itself: each showing is a saver process of its own.
+    if (!options.idleSeconds) OpenEgl();
     return 0;
 }
 
 void ShowSaver(std::uint32_t seed) {
     if (saver.shown) HideSaver();
-    if (saver.eglDisplay == EGL_NO_DISPLAY) OpenEgl();
     StartSchedule(seed);
     if (Still()) SkipLatticeFrames(saver.options.frame - 1);
     saver.frame = StepLatticeFrame();
@@ -99,12 +97,9 @@ void ShowSaver(std::uint32_t seed) {
     for (auto& output : saver.outputs) CoverIfReady(*output);
 }
 
-// Hidden, the saver holds no EGL display, context or surface, and so none of the driver's
-// threads and memory: the idle daemon waits lean for minutes between showings.
 void HideSaver() {
     saver.shown = false;
     while (!saver.surfaces.empty()) DestroySurface(saver.surfaces.front().get());
-    CloseEgl();
     wl_display_flush(saver.display);
 }
 
@@ -127,6 +122,12 @@ wl_seat* SaverSeat() { return saver.seat; }
 
 void DisconnectSaver() {
     HideSaver();
+    if (saver.eglDisplay != EGL_NO_DISPLAY) {
+        eglMakeCurrent(saver.eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (saver.eglContext != EGL_NO_CONTEXT)
+            eglDestroyContext(saver.eglDisplay, saver.eglContext);
+        eglTerminate(saver.eglDisplay);
+    }
     wl_display_disconnect(saver.display);
     saver.display = nullptr;
 }

@@ -13,20 +13,15 @@ namespace {
 GuardSeams guardSeams;
 DesktopLock desktopLock;
 std::uint32_t guardIdleSeconds = 0;
-bool shown = false;
 bool toldLockedEarly = false;
 
-void TakeAway() {
-    if (shown && guardSeams.takeAway) guardSeams.takeAway();
-}
-
 void OnLockChange(bool locked) {
-    if (locked) TakeAway();
+    if (locked && guardSeams.takeAway) guardSeams.takeAway();
 }
 
 void OnKeyboardLost(const char* why) {
     std::fprintf(stderr, "vortigrid-wayland: %s: the saver is taken away\n", why);
-    TakeAway();
+    if (guardSeams.takeAway) guardSeams.takeAway();
 }
 
 }  // namespace
@@ -57,6 +52,8 @@ void StartSessionGuard(const GuardSeams& seams, std::uint32_t idleSeconds) {
             }
         });
     }
+    // The daemon's showings are plain savers, each with its own keyboard rule.
+    if (idleSeconds) return;
     const int clock = StartKeyboardRule(seams.display, OnKeyboardLost);
     if (clock >= 0) guardSeams.addFd(clock, KeyboardClockRang);
 }
@@ -73,21 +70,14 @@ bool MayShow() {
         }
         return false;
     }
+    // The daemon's showing claims the screen and closes the overview itself.
+    if (guardIdleSeconds) return true;
     if (!ClaimShowing()) return false;
     CloseGnomeOverview(desktopLock.bus);
     return true;
 }
 
-void Shown() {
-    shown = true;
-    WatchKeyboard();
-}
-
-void Hidden() {
-    shown = false;
-    StopWatchingKeyboard();
-    if (guardIdleSeconds) ReleaseShowing();
-}
+void Shown() { WatchKeyboard(); }
 
 void StopSessionGuard() {
     StopKeyboardRule();
