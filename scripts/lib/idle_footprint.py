@@ -8,7 +8,7 @@ waits for its first showing, then lets it show and hides it with a key SHOWINGS 
 them again half a second after the last hiding. Its own protocol trace (WAYLAND_DEBUG) says when
 a showing has drawn and when it has gone. Prints two records:
   before process=... rss_kib=... anon_kib=... threads=...
-  after SHOWINGS process=... rss_kib=... anon_kib=... threads=...
+  after showings=SHOWINGS process=... rss_kib=... anon_kib=... threads=...
 """
 import os
 import subprocess
@@ -73,7 +73,7 @@ def main(argv):
             subprocess.run(["wtype", "-s", "50", "a"], check=True)
             wait("hidden", showing)
         time.sleep(0.5)
-        print("after", showings, status(process.pid), flush=True)
+        print(f"after showings={showings}", status(process.pid), flush=True)
         process.terminate()
         process.wait(10)
 
