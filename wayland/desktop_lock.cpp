@@ -128,8 +128,8 @@ void StopDesktopLock(DesktopLock& lock) {
 bool BusNameHasOwner(sd_bus* bus, const char* name) {
     sd_bus_message* reply = nullptr;
     int has = 0;
-    if (sd_bus_call_method(bus, kBus, kBusPath, kBus, "NameHasOwner", nullptr, &reply, "s",
-                           name) >= 0)
+    if (sd_bus_call_method(bus, kBus, kBusPath, kBus, "NameHasOwner", nullptr, &reply, "s", name) >=
+        0)
         sd_bus_message_read(reply, "b", &has);
     sd_bus_message_unref(reply);
     return has;

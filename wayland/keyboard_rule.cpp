@@ -50,7 +50,8 @@ const wl_callback_listener kSyncListener = {OnSyncDone};
 int StartKeyboardRule(wl_display* display, KeyboardLost lost) {
     rule.display = display;
     rule.lost = lost;
-    if (rule.clockFd < 0) rule.clockFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (rule.clockFd < 0)
+        rule.clockFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     return rule.clockFd;
 }
 
