@@ -3,8 +3,11 @@
 // client may send one named so.
 #include "wayland/desktop_lock.h"
 
+#include <strings.h>
 #include <systemd/sd-bus.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>

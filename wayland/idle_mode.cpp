@@ -37,6 +37,14 @@ std::vector<std::string> ShowingArguments() {
     return args;
 }
 
+// The lock came, or the daemon ends: the showing goes, and its descriptor with it (the next
+// showing's may have the same number).
+void EndShowing() {
+    if (!ShowingRuns()) return;
+    RemoveSaverFd(ShowingFd());
+    StopShowing();
+}
+
 void OnShowingEnded() {
     const int code = ShowingEnded();
     // A saver that cannot show here will not show on the next idle spell either.
@@ -67,7 +75,7 @@ int RunIdleMode(const SaverOptions& options) {
     hooks.endingInput = [] {};
     if (const int status = ConnectSaver(options, hooks)) return status;
     // The showing follows the lock itself; the daemon's word is there for one that is slow to.
-    StartSessionGuard(SaverGuardSeams(StopShowing), options.idleSeconds);
+    StartSessionGuard(SaverGuardSeams(EndShowing), options.idleSeconds);
 
     watch.onIdle = OnIdle;
     std::string error;
@@ -87,7 +95,7 @@ int RunIdleMode(const SaverOptions& options) {
     }
 
     const int code = RunSaverLoop();
-    StopShowing();
+    EndShowing();
     StopIdleWatch(watch);
     StopSessionGuard();
     // A lost connection has nothing left to take down.
