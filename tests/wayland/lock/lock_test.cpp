@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -239,6 +241,43 @@ TEST(DesktopLock, ThePlainSaverEndsUnderTheLock) {
         EXPECT_EQ(locked.Wait(5s), 0);
         EXPECT_EQ(Shows(locked), 0);
         ASSERT_TRUE(gnome.services.Send(std::string(service) + " 0"));
+    }
+}
+
+// GNOME's shield is a service the bus starts on a call; a GNOME package installed on another
+// desktop must start nothing, and KDE's locker is never started. A bus of the test's own, whose
+// services only write down that they were started.
+TEST(DesktopLock, OnlyAGnomeSessionStartsGnomesShield) {
+    linuxtest::TemporaryFolder folder;
+    const std::string services = folder / "services";
+    std::filesystem::create_directory(services);
+    for (const char* name : {"org.gnome.ScreenSaver", "org.freedesktop.ScreenSaver"}) {
+        std::ofstream(services + "/" + name + ".service")
+            << "[D-BUS Service]\nName=" << name << "\nExec=/bin/sh -c \"echo " << name << " >>"
+            << (folder / "started") << "\"\n";
+    }
+    std::ofstream(folder / "bus.conf")
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig><type>session</type><listen>unix:path="
+        << (folder / "bus") << "</listen><servicedir>" << services
+        << "</servicedir><policy context=\"default\"><allow send_destination=\"*\"/>"
+           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+    ChildProcess bus(
+        {"/usr/bin/dbus-daemon", "--nofork", "--config-file=" + (folder / "bus.conf")});
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(folder / "bus"); }, 5.0)) << bus.Err();
+
+    // The bus starts a service once while its start is pending: GNOME's session goes last.
+    for (const auto& [desktop, started] : std::vector<std::pair<std::string, std::string>>{
+             {"KDE", ""}, {"sway", ""}, {"ubuntu:GNOME", "org.gnome.ScreenSaver\n"}}) {
+        SCOPED_TRACE(desktop);
+        linuxtest::Environment session = kTrace;
+        session["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (folder / "bus");
+        session["XDG_CURRENT_DESKTOP"] = desktop;
+        ChildProcess saver({VORTIGRID_WAYLAND_PATH}, session);
+        ASSERT_TRUE(WaitFor([&] { return Shows(saver) == 1; }, 5.0)) << saver.Err();
+        Stop(saver);
+        EXPECT_EQ(linuxtest::ReadFile(folder / "started"), started);
     }
 }
 
