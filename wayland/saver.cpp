@@ -2,10 +2,13 @@
 //
 // Flow of control:
 //   main (wayland/saver_main.cpp) -> RunSaver -> ParseSaverOptions (usage and exit 2)
+//        -> ClaimSession: one saver on the screen (another shows: exit 0)
 //        -> ConnectSaver: wl_display_connect, the registry's globals (OnGlobal: compositor,
 //           outputs and their names, seats, layer shell or xdg-shell, scaling, relative pointer;
 //           the rest offered to SaverHooks::bindGlobal), EGL on the display, an 8-8-8 config
 //           with no alpha, a desktop OpenGL context (one line and exit 1 for what is missing)
+//        -> StartSessionGuard: the desktop's lock on the session bus, the keyboard's clock;
+//           MayShow: locked already, exit 0; GNOME's overview closed
 //        -> ShowSaver: the schedule started (StartSchedule), a surface per output (MakeSurface:
 //           a layer-shell overlay, or a full-screen xdg_toplevel) waiting for its configure
 //        -> RunSaverLoop: poll the display, a signal fd (SIGTERM, SIGINT) and extra fds
@@ -14,9 +17,10 @@
 //              for all outputs (StepLatticeFrame), this surface's frame drawn (DrawSurface:
 //              PrepareDrawing for its size, DrawLattice, eglSwapBuffers), the next callback asked
 //           -> input (key, button, motion past 4 pixels, touch, scroll) -> EndingInput
-//        -> until input, --frames steps, a signal, the compositor closing: exit 0.
-//   With --idle, RunSaver hands over to RunIdleMode (wayland/idle_mode.cpp), which shows and
-//   hides through the same pieces.
+//           -> the desktop's lock, or the keyboard not the saver's (wayland/keyboard_rule.h)
+//        -> until input, --frames steps, a signal, the compositor closing, the lock: exit 0.
+//   With --idle, RunSaver hands over to RunIdleMode (wayland/idle_mode.cpp), the session's one
+//   daemon, which starts each showing as this program without --idle, in a process of its own.
 //
 // Which file holds what, all under wayland/: this file the connection's life (ConnectSaver,
 // ShowSaver, HideSaver, DisconnectSaver, RunSaver); saver_state.* the one state record every
@@ -24,7 +28,9 @@
 // bound; egl_context.* OpenEgl; outputs.* the wl_output and xdg-output listeners; surfaces.*
 // MakeSurface, the configures and ApplySize; drawing.* DrawSurface, OnFrameDone and the pace's
 // steps; input.* the seat, the 4-pixel rule and EndingInput; loop.cpp RunSaverLoop, the signal
-// fd (WatchStopSignals), the extra fds and QuitSaver.
+// fd (WatchStopSignals), the extra fds and QuitSaver; session_guard.* the desktop's guards
+// (desktop_lock.*, gnome_overview.*, keyboard_rule.*, one_saver.*); showing_process.* the idle
+// daemon's showings.
 #include "wayland/saver.h"
 
 #include <EGL/egl.h>
