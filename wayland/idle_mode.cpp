@@ -4,8 +4,7 @@
 // watch's "idle" starts a showing (wayland/showing_process.h: the plain saver, with a fresh seed)
 // unless the desktop is locked or blanked, and the showing ends by itself on input, under the lock
 // or when the keyboard is not its own; the desktop's lock ends it from here too. SIGTERM, SIGINT,
-// the compositor or the session bus going away end the daemon with 0 (its showing with it); a
-// showing that fails (1: no EGL here, say) ends it with that code.
+// the compositor or the session bus going away end the daemon with 0 (its showing with it).
 #include "wayland/idle_mode.h"
 
 #include <poll.h>
@@ -45,12 +44,6 @@ void EndShowing() {
     StopShowing();
 }
 
-void OnShowingEnded() {
-    const int code = ShowingEnded();
-    // A saver that cannot show here will not show on the next idle spell either.
-    if (code > 0 && code < 128) QuitSaver(code);
-}
-
 void OnIdle(void*) {
     // The monitor may say "idle" again while the saver shows (after a move too small to end
     // it): that showing goes on.
@@ -58,7 +51,9 @@ void OnIdle(void*) {
     if (!StartShowing(ShowingArguments())) return;
     AddSaverFd(ShowingFd(), POLLIN, [fd = ShowingFd()](short) {
         RemoveSaverFd(fd);
-        OnShowingEnded();
+        // Its own line said why if it could not show (the output it names gone, no EGL): the
+        // next idle spell tries again, as an idle daemon starts a saver each time.
+        ShowingEnded();
     });
 }
 
