@@ -1,8 +1,8 @@
 # The Linux programs as Debian packages, made by scripts/package through CPack, one for each
 # install component: "vortigrid" (the hack where the X screen-saver daemon looks for its modules,
 # its description for the daemon's settings app, its manual page), "vortigrid-render" (the
-# renderer and its manual page) and "vortigrid-wayland" (the Wayland saver, its manual page and an
-# example autostart entry), so that a user takes only the libraries of the program they want: the
+# renderer and its manual page) and "vortigrid-wayland" (the Wayland saver, its manual page, an
+# example autostart entry, and the desktop entry and icons of its app id), so that a user takes only the libraries of the program they want: the
 # offscreen Mesa library, or Wayland's and EGL's. Each carries the copyright and changelog Debian
 # asks of a package. Included after the front ends' folders.
 include(GNUInstallDirs)
@@ -129,6 +129,15 @@ if(TARGET vortigrid-wayland)
   # An example, not the session's autostart: nobody gets a saver they did not ask for.
   install(FILES packaging/linux/vortigrid-idle.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/vortigrid-wayland COMPONENT wayland)
+  # The saver's app id is "vortigrid": GNOME's Alt-Tab, dash and overview find its name and icon
+  # in the entry of that name (hidden from menus: it is not an app to start by hand).
+  install(FILES packaging/linux/vortigrid.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+          COMPONENT wayland)
+  foreach(size 16 32 48 64 128 256 512)
+    install(FILES packaging/linux/icons/vortigrid-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME vortigrid.png COMPONENT wayland)
+  endforeach()
 endif()
 set(CPACK_DEBIAN_WAYLAND_PACKAGE_NAME vortigrid-wayland)
 set(CPACK_DEBIAN_WAYLAND_PACKAGE_SECTION x11)

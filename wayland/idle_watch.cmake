@@ -1,12 +1,7 @@
 # The idle mode's signal (idle_watch.*): the standard idle protocol and KDE's older one, generated
 # like the saver's other protocols, and GNOME's idle monitor through sd-bus. Included at the end of
-# wayland/CMakeLists.txt, once the program exists: only the program links it, not the saver's
-# library (the benchmark's floor takes that and needs no bus).
-pkg_check_modules(VORTIGRID_SYSTEMD IMPORTED_TARGET libsystemd)
-if(NOT VORTIGRID_SYSTEMD_FOUND)
-  message(FATAL_ERROR "libsystemd not found (the idle mode talks to GNOME's idle monitor through "
-                      "sd-bus): install Debian's libsystemd-dev")
-endif()
+# wayland/CMakeLists.txt, once the program exists and after wayland/session_guard.cmake (which
+# finds sd-bus): only the program links it, not the saver's library.
 
 vortigrid_wayland_protocol(ext-idle-notify-v1
                            ${wp}/staging/ext-idle-notify/ext-idle-notify-v1.xml wayland-protocols)

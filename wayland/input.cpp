@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "relative-pointer-client-protocol.h"
+#include "wayland/keyboard_rule.h"
 #include "wayland/loop.h"
 #include "wayland/saver_state.h"
 
@@ -20,9 +21,19 @@ void CheckMotion() {
 }
 
 void OnKeymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { close(fd); }
+bool OwnSurface(wl_surface* surface) {
+    for (const auto& s : saver.surfaces)
+        if (s->surface == surface) return true;
+    return false;
+}
+
 // Keys already down when the saver gets the keyboard (the Enter that started it) are not presses.
-void OnKeyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
-void OnKeyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+void OnKeyboardEnter(void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
+    NoteKeyboardEnter(OwnSurface(surface));
+}
+void OnKeyboardLeave(void*, wl_keyboard*, std::uint32_t, wl_surface* surface) {
+    NoteKeyboardLeave(OwnSurface(surface));
+}
 
 void OnKey(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state) {
     if (state == WL_KEYBOARD_KEY_STATE_PRESSED) EndingInput();
@@ -34,12 +45,6 @@ void OnRepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 
 const wl_keyboard_listener kKeyboardListener = {OnKeymap, OnKeyboardEnter, OnKeyboardLeave,
                                                 OnKey,    OnModifiers,     OnRepeatInfo};
-
-bool OwnSurface(wl_surface* surface) {
-    for (const auto& s : saver.surfaces)
-        if (s->surface == surface) return true;
-    return false;
-}
 
 void OnPointerEnter(void*, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface,
                     wl_fixed_t x, wl_fixed_t y) {
@@ -111,6 +116,7 @@ void OnSeatCapabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
     const bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
     const bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
     const bool touch = capabilities & WL_SEAT_CAPABILITY_TOUCH;
+    NoteSeatKeyboard(keyboard);
     if (keyboard && !saver.keyboard) {
         saver.keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(saver.keyboard, &kKeyboardListener, nullptr);

@@ -1,6 +1,6 @@
 // The loop: polls the display, the stop signals' descriptor and the extra descriptors, and
 // dispatches what they bring until the saver quits or the connection ends (RunSaverLoop,
-// AddSaverFd and QuitSaver of wayland/loop.h).
+// AddSaverFd, RemoveSaverFd and QuitSaver of wayland/loop.h).
 #include "wayland/loop.h"
 
 #include <poll.h>
@@ -8,6 +8,7 @@
 #include <sys/signalfd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,12 @@ void WatchStopSignals() {
 
 void AddSaverFd(int fd, short events, std::function<void(short)> ready) {
     saver.extraFds.push_back(ExtraFd{fd, events, std::move(ready)});
+}
+
+void RemoveSaverFd(int fd) {
+    saver.extraFds.erase(std::remove_if(saver.extraFds.begin(), saver.extraFds.end(),
+                                        [fd](const ExtraFd& e) { return e.fd == fd; }),
+                         saver.extraFds.end());
 }
 
 void QuitSaver(int code) {

@@ -9,8 +9,9 @@
 void WatchStopSignals();
 
 // Another file descriptor for the loop to poll (a bus connection, a timer): ready is called with
-// poll's revents, for as long as the loop runs.
+// poll's revents. Removed by its descriptor (a showing's pidfd, a timer that is closed).
 void AddSaverFd(int fd, short events, std::function<void(short revents)> ready);
+void RemoveSaverFd(int fd);
 
 // Ends the loop after the current event; RunSaverLoop then returns the code.
 void QuitSaver(int code);

@@ -1,11 +1,14 @@
 // vortigrid-wayland: the lattice on every output of a Wayland compositor (EGL, desktop OpenGL).
 //
 // Flow of control:
-//   main (wayland/saver_main.cpp) -> ParseSaverOptions (usage and exit 2) -> RunSaver
+//   main (wayland/saver_main.cpp) -> ParseSaverOptions (usage and exit 2)
+//        -> ClaimSession: one saver on the screen (another shows: exit 0) -> RunSaver
 //        -> ConnectSaver: wl_display_connect, the registry's globals (OnGlobal: compositor,
 //           outputs and their names, seats, layer shell or xdg-shell, scaling, relative pointer;
 //           the rest offered to SaverHooks::bindGlobal), EGL on the display, an 8-8-8 config
 //           with no alpha, a desktop OpenGL context (one line and exit 1 for what is missing)
+//        -> StartSessionGuard: the desktop's lock on the session bus, the keyboard's clock;
+//           MayShow: locked already, exit 0; GNOME's overview closed
 //        -> ShowSaver: the schedule started (StartSchedule), a surface per output (MakeSurface:
 //           a layer-shell overlay, or a full-screen xdg_toplevel) waiting for its configure
 //        -> RunSaverLoop: poll the display, a signal fd (SIGTERM, SIGINT) and extra fds
@@ -14,9 +17,10 @@
 //              for all outputs (StepLatticeFrame), this surface's frame drawn (DrawSurface:
 //              PrepareDrawing for its size, DrawLattice, eglSwapBuffers), the next callback asked
 //           -> input (key, button, motion past 4 pixels, touch, scroll) -> EndingInput
-//        -> until input, --frames steps, a signal, the compositor closing: exit 0.
-//   With --idle, main runs RunIdleMode (wayland/idle_mode.cpp) instead, which shows and hides
-//   through the same pieces.
+//           -> the desktop's lock, or the keyboard not the saver's (wayland/keyboard_rule.h)
+//        -> until input, --frames steps, a signal, the compositor closing, the lock: exit 0.
+//   With --idle, main runs RunIdleMode (wayland/idle_mode.cpp) instead, the session's one
+//   daemon, which starts each showing as this program without --idle, in a process of its own.
 //
 // Which file holds what, all under wayland/: this file the connection's life (ConnectSaver,
 // ShowSaver, HideSaver, DisconnectSaver, RunSaver); saver_state.* the one state record every
@@ -24,10 +28,13 @@
 // bound; egl_context.* OpenEgl; outputs.* the wl_output and xdg-output listeners; surfaces.*
 // MakeSurface, the configures and ApplySize; drawing.* DrawSurface, OnFrameDone and the pace's
 // steps; input.* the seat, the 4-pixel rule and EndingInput; loop.* RunSaverLoop, the signal
-// fd (WatchStopSignals), the extra fds and QuitSaver; saver_hooks.h what a mode gives the saver.
+// fd (WatchStopSignals), the extra fds and QuitSaver; saver_hooks.h what a mode gives the saver;
+// session_guard.* the desktop's guards (desktop_lock.*, gnome_overview.*, keyboard_rule.*,
+// one_saver.*); showing_process.* the idle daemon's showings.
 #include "wayland/saver.h"
 
 #include <EGL/egl.h>
+#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -41,6 +48,7 @@
 #include "wayland/loop.h"
 #include "wayland/registry.h"
 #include "wayland/saver_state.h"
+#include "wayland/session_guard.h"
 #include "wayland/surfaces.h"
 
 namespace {
@@ -79,6 +87,8 @@ void ConnectSaver(const SaverOptions& options, const SaverHooks& hooks) {
                                        [](const std::unique_ptr<Output>& o) { return Wanted(*o); });
         if (!found) Fail("no output named \"" + options.onlyOutput + "\"");
     }
+    // The idle daemon draws nothing itself: each showing is a saver process of its own.
+    if (options.idleSeconds) return;
     const EglSetup egl = OpenEgl(saver.display);
     saver.eglDisplay = egl.display;
     saver.eglConfig = egl.config;
@@ -104,6 +114,17 @@ void HideSaver() {
 
 bool SaverShown() { return saver.shown; }
 
+GuardSeams SaverGuardSeams(std::function<void()> takeAway) {
+    GuardSeams seams;
+    seams.display = saver.display;
+    seams.addFd = [](int fd, std::function<void()> ready) {
+        AddSaverFd(fd, POLLIN, [ready = std::move(ready)](short) { ready(); });
+    };
+    seams.removeFd = RemoveSaverFd;
+    seams.takeAway = std::move(takeAway);
+    return seams;
+}
+
 wl_display* SaverDisplay() { return saver.display; }
 
 wl_seat* SaverSeat() { return saver.seat; }
@@ -122,8 +143,17 @@ void DisconnectSaver() {
 
 int RunSaver(const SaverOptions& options) {
     ConnectSaver(options, SaverHooks{});
+    StartSessionGuard(SaverGuardSeams([] { QuitSaver(0); }), 0);
+    // Under the desktop's lock or blank there is nothing to do: as if ended at once.
+    if (!MayShow()) {
+        StopSessionGuard();
+        DisconnectSaver();
+        return 0;
+    }
     ShowSaver(options.seedGiven ? options.seed : SeedFromClock());
+    Shown();
     const int code = RunSaverLoop();
+    StopSessionGuard();
     // A lost connection has nothing left to take down.
     if (wl_display_get_error(saver.display) == 0) DisconnectSaver();
     return code;

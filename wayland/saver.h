@@ -30,6 +30,11 @@ bool SaverShown();
 // Takes everything down and closes the connection.
 void DisconnectSaver();
 
+// The loop's seams for the session guard (wayland/session_guard.h), with what takes the saver
+// away.
+struct GuardSeams;
+GuardSeams SaverGuardSeams(std::function<void()> takeAway);
+
 wl_display* SaverDisplay();
 // The seat the saver takes its input from (null when the compositor offers none), for a mode
 // that watches the same seat.

@@ -508,6 +508,28 @@ def wayland_results(logs, s, host):
             ("cores_busy", "cores busy (CPU s per s)", 3, 1),
             ("peak_rss_kib", "peak resident memory (MiB)", 1, 1024)]:
         lines.append(pair_row(runs, measure, "wayland", "wfloor", label, digits, divisor))
+    return lines + idle_footprint(logs)
+
+
+def idle_footprint(logs):
+    """The idle daemon waiting hidden, before its first showing and after many."""
+    found = {name: fields for name, fields, _ in records(f"{logs}/idle-footprint.txt")}
+    if "before" not in found or "after" not in found:
+        raise Failure("the idle daemon's records missing from build/bench/logs/idle-footprint.txt")
+    showings = found["after"]["showings"]
+    about = ("The idle daemon waiting hidden, `vortigrid-wayland --idle 1 --seed 879` on the same"
+             " sway, from its `/proc/PID/status`: half a second after it started, and half a second"
+             f" after the last of {showings} showings, each drawn and then ended by a key"
+             " (`scripts/lib/idle_footprint.py`, wtype's keys; the daemon's protocol trace says"
+             " when a showing drew and when it went).")
+    lines = ["", textwrap.fill(about, 98), "",
+             "| the idle daemon, hidden | resident (MiB) | anonymous (MiB) | threads |",
+             "| --- | ---: | ---: | ---: |"]
+    for name, label in [("before", "before its first showing"),
+                        ("after", f"after {showings} showings")]:
+        fields = found[name]
+        lines.append(f"| {label} | {int(fields['rss_kib']) / 1024:.1f}"
+                     f" | {int(fields['anon_kib']) / 1024:.1f} | {fields['threads']} |")
     return lines
 
 

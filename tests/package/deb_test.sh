@@ -53,9 +53,26 @@ render_page="$scratch/vortigrid-render.1.gz"
 cp "$unpacked/usr/share/man/man1/vortigrid-render.1.gz" "$render_page"
 # The autostart entry is an example to copy, not in /etc/xdg/autostart: no session starts a saver
 # that its user did not ask for.
+icons=""
+for size in 128 16 256 32 48 512 64; do # as sort orders them
+  icons+=" ./usr/share/icons/hicolor/${size}x$size/apps/vortigrid.png"
+done
 expect_eq "the files of vortigrid-wayland" \
-  "./usr/bin/vortigrid-wayland ./usr/share/doc/vortigrid-wayland/changelog.gz ./usr/share/doc/vortigrid-wayland/copyright ./usr/share/man/man6/vortigrid-wayland.6.gz ./usr/share/vortigrid-wayland/vortigrid-idle.desktop" \
+  "./usr/bin/vortigrid-wayland ./usr/share/applications/vortigrid.desktop ./usr/share/doc/vortigrid-wayland/changelog.gz ./usr/share/doc/vortigrid-wayland/copyright$icons ./usr/share/man/man6/vortigrid-wayland.6.gz ./usr/share/vortigrid-wayland/vortigrid-idle.desktop" \
   "$(files_of "$wayland_deb")"
+for size in 16 32 48 64 128 256 512; do
+  expect_eq "the ${size}-pixel icon's size" "${size}x$size" \
+    "$(identify -format '%wx%h' "$unpacked/usr/share/icons/hicolor/${size}x$size/apps/vortigrid.png")"
+done
+check_lattice "the icon shows the lattice" "$unpacked/usr/share/icons/hicolor/256x256/apps/vortigrid.png"
+# The desktop knows the saver's windows (app id "vortigrid") by this entry's name and icon.
+app_entry="$unpacked/usr/share/applications/vortigrid.desktop"
+validation=$(desktop-file-validate "$app_entry" 2>&1) || true
+check "the app id's entry is valid$([ -z "$validation" ] || echo "; $validation" | tr '\n' ' ')" \
+  test -z "$validation"
+for field in Name=Vortigrid Icon=vortigrid NoDisplay=true; do
+  check "the app id's entry has $field" grep -qx "$field" "$app_entry"
+done
 check "vortigrid-wayland puts nothing under /etc" test ! -e "$unpacked/etc"
 wayland="$scratch/vortigrid-wayland"
 cp "$unpacked/usr/bin/vortigrid-wayland" "$wayland"
@@ -66,7 +83,8 @@ validation=$(desktop-file-validate "$entry" 2>&1) || true
 check "the autostart entry is valid$([ -z "$validation" ] || echo "; $validation" | tr '\n' ' ')" \
   test -z "$validation"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
-expect_eq "the autostart entry starts the idle mode" "vortigrid-wayland --idle 300" "$exec_line"
+# Two minutes: with GNOME's and KDE's defaults (5 minutes) the lattice shows before the lock.
+expect_eq "the autostart entry starts the idle mode" "vortigrid-wayland --idle 120" "$exec_line"
 # The entry's options as the program reads them: with no compositor to connect to it gives its one
 # line and 1, where options it does not take would give the usage and 2.
 read -r -a entry_command <<<"$exec_line"
