@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 std::string OptionName(const char* arg) {
     if (arg[0] != '-' || arg[1] == '\0') return "";
@@ -86,8 +87,16 @@ bool ParseSize(const char* text, int max, int* width, int* height) {
     return true;
 }
 
+bool ParsedOptions::Given(const std::string& name) const {
+    Value(name);  // the check that the name is the table's
+    return values.count(name) != 0;
+}
+
 const OptionValue& ParsedOptions::Value(const std::string& name) const {
     static const OptionValue none;
+    // A misspelt name would read as an option never given, silently.
+    if (known.count(name) == 0)
+        throw std::logic_error("no option \"" + name + "\" in the parsed table");
     const auto found = values.find(name);
     return found == values.end() ? none : found->second;
 }
@@ -110,6 +119,7 @@ int UsageError(const CommandLine& commandLine, const char* problem, const std::s
 }
 
 int ParseCommandLine(const CommandLine& commandLine, int argc, char** argv, ParsedOptions* parsed) {
+    for (const OptionSpec& option : commandLine.options) parsed->known.insert(option.name);
     bool version = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];

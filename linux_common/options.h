@@ -10,20 +10,25 @@
 // been read soundly). Anything unsound prints one line, "NAME: PROBLEM: WHAT", then the usage,
 // on standard error, for exit 2.
 //
-// A program:
-//   const CommandLine kCommandLine = {"vortigrid", "-", 18, "usage: vortigrid [-seed N]\n", {
-//       SeedOption("  -seed N         the seed of the motion\n"),
-//       {"delay", OptionKind::Number, 0, 1000000, "not a delay in microseconds",
-//        "  -delay US       microseconds between frames\n"},
-//   }};
+// A program states each option once, as a constant, lists the constants in its table and reads
+// each value through its constant, so that an option's name is written in one place:
+//   const OptionSpec kSeed = SeedOption("  -seed N         the seed of the motion\n");
+//   const OptionSpec kDelay = {"delay", OptionKind::Number, 0, 1000000,
+//                              "not a delay in microseconds",
+//                              "  -delay US       microseconds between frames\n"};
+//   const CommandLine kCommandLine = {"vortigrid", "-", 18, "usage: vortigrid [-seed N]\n",
+//                                     {kSeed, kDelay}};
 //   ParsedOptions options;
 //   if (const int status = ParseCommandLine(kCommandLine, argc, argv, &options); status >= 0)
 //       return status;
-//   if (options.Given("seed")) seed = options.Number("seed");
+//   if (options.Given(kSeed)) seed = options.Number(kSeed);
+// Asking for an option that is not in the table that was parsed is a fault of the program, not
+// of its user: it throws std::logic_error.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,15 +74,22 @@ struct CommandLine {
 };
 
 // What ParseCommandLine read, by each option's name (not its alias). An option given more
-// than once keeps its last value.
+// than once keeps its last value. Each accessor takes the option's constant or its name, and
+// throws std::logic_error for a name that is in no option of the parsed table.
 struct ParsedOptions {
     std::map<std::string, OptionValue> values;
+    std::set<std::string> known;  // the parsed table's names
 
-    bool Given(const std::string& name) const { return values.count(name) != 0; }
+    bool Given(const std::string& name) const;
     // The option's value; a default-made one when it was not given.
     const OptionValue& Value(const std::string& name) const;
     std::uint64_t Number(const std::string& name) const { return Value(name).number; }
     const std::string& Text(const std::string& name) const { return Value(name).text; }
+
+    bool Given(const OptionSpec& option) const { return Given(option.name); }
+    const OptionValue& Value(const OptionSpec& option) const { return Value(option.name); }
+    std::uint64_t Number(const OptionSpec& option) const { return Number(option.name); }
+    const std::string& Text(const OptionSpec& option) const { return Text(option.name); }
 };
 
 // The usage text: the synopsis, each option's lines, -version and -help, and a last line saying

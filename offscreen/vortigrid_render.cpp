@@ -70,6 +70,70 @@ bool ReadRange(const char* text, OptionValue* value) {
            ParseNumber(colon + 1, value->number, UINT64_MAX, &value->second);
 }
 
+// Each option once: listed in the table below and read through its constant.
+const OptionSpec kSeed = SeedOption(
+    "  --seed N         the seed of the motion, 0 to 4294967295 (default: from the clock)\n");
+const OptionSpec kFrame = {"frame",
+                           OptionKind::Number,
+                           1,
+                           UINT64_MAX,
+                           "not a frame number (1 or more)",
+                           "  --frame K        the picture after K frames, K >= 1 (default 1)\n"};
+const OptionSpec kFrames = {
+    "frames",
+    OptionKind::Custom,
+    0,
+    0,
+    "not a range of frames A:B with 1 <= A <= B",
+    "  --frames A:B     an animated GIF of frames A to B, every S-th, each shown S centiseconds\n",
+    ReadRange};
+const OptionSpec kStep = {
+    "step",
+    OptionKind::Number,
+    1,
+    kMaxStep,
+    "not a step (1 to 65535)",
+    "  --step S         with --frames (default 2, the saver's pace: a frame every 10 ms)\n"};
+const OptionSpec kSize = {
+    "size",
+    OptionKind::Size,
+    1,
+    kMaxSide,
+    "not a size WxH (1 to 8192 each)",
+    "  --size WxH       the picture's size in pixels, 1 to 8192 each (default 640x480)\n"};
+const OptionSpec kJobs = {"jobs",
+                          OptionKind::Number,
+                          1,
+                          kMaxJobs,
+                          "not a number of jobs (1 to 64)",
+                          "  --jobs N         draw a GIF's frames N at a time, 1 to 64 (default: "
+                          "the cores, at most 16)\n"};
+const OptionSpec kQuiet = {"quiet", OptionKind::Flag,
+                           0,       0,
+                           nullptr, "  --quiet          no progress line, even on a terminal\n"};
+const OptionSpec kOutput = {
+    "output",
+    OptionKind::Text,
+    1,
+    0,
+    "no file name after",
+    "  -o, --output F   the file to write: PNG for a frame, GIF for --frames (a name ending\n"
+    "                   in another extension is refused); written beside its name and\n"
+    "                   renamed into place, so a failed run leaves none\n",
+    nullptr,
+    "o"};
+const OptionSpec kSchedule = {
+    "schedule", OptionKind::Flag,
+    0,          0,
+    nullptr,    "  --schedule       print the seed's cycles: periods, length and target colour\n"};
+const OptionSpec kCycles = {
+    "cycles",
+    OptionKind::Number,
+    1,
+    1000000,
+    "not a number of cycles (1 to 1000000)",
+    "  --cycles C       how many cycles --schedule prints, 1 to 1000000 (default 10)\n"};
+
 const CommandLine kCommandLine = {
     "vortigrid-render",
     "--",
@@ -78,34 +142,7 @@ const CommandLine kCommandLine = {
     "       vortigrid-render [--seed N] --frames A:B [--step S] [--size WxH] -o FILE.gif\n"
     "       vortigrid-render [--seed N] --schedule [--cycles C]\n"
     "       vortigrid-render --version | --help\n",
-    {
-        SeedOption("  --seed N         the seed of the motion, 0 to 4294967295 (default: from the "
-                   "clock)\n"),
-        {"frame", OptionKind::Number, 1, UINT64_MAX, "not a frame number (1 or more)",
-         "  --frame K        the picture after K frames, K >= 1 (default 1)\n"},
-        {"frames", OptionKind::Custom, 0, 0, "not a range of frames A:B with 1 <= A <= B",
-         "  --frames A:B     an animated GIF of frames A to B, every S-th, each shown S "
-         "centiseconds\n",
-         ReadRange},
-        {"step", OptionKind::Number, 1, kMaxStep, "not a step (1 to 65535)",
-         "  --step S         with --frames (default 2, the saver's pace: a frame every 10 ms)\n"},
-        {"size", OptionKind::Size, 1, kMaxSide, "not a size WxH (1 to 8192 each)",
-         "  --size WxH       the picture's size in pixels, 1 to 8192 each (default 640x480)\n"},
-        {"jobs", OptionKind::Number, 1, kMaxJobs, "not a number of jobs (1 to 64)",
-         "  --jobs N         draw a GIF's frames N at a time, 1 to 64 (default: the cores, at most "
-         "16)\n"},
-        {"quiet", OptionKind::Flag, 0, 0, nullptr,
-         "  --quiet          no progress line, even on a terminal\n"},
-        {"output", OptionKind::Text, 1, 0, "no file name after",
-         "  -o, --output F   the file to write: PNG for a frame, GIF for --frames (a name ending\n"
-         "                   in another extension is refused); written beside its name and\n"
-         "                   renamed into place, so a failed run leaves none\n",
-         nullptr, "o"},
-        {"schedule", OptionKind::Flag, 0, 0, nullptr,
-         "  --schedule       print the seed's cycles: periods, length and target colour\n"},
-        {"cycles", OptionKind::Number, 1, 1000000, "not a number of cycles (1 to 1000000)",
-         "  --cycles C       how many cycles --schedule prints, 1 to 1000000 (default 10)\n"},
-    }};
+    {kSeed, kFrame, kFrames, kStep, kSize, kJobs, kQuiet, kOutput, kSchedule, kCycles}};
 
 int Usage(const char* problem, const char* what) { return UsageError(kCommandLine, problem, what); }
 
@@ -126,27 +163,27 @@ int ParseOptions(int argc, char** argv, RenderOptions* o) {
     ParsedOptions parsed;
     if (const int status = ParseCommandLine(kCommandLine, argc, argv, &parsed); status >= 0)
         return status;
-    o->seedGiven = parsed.Given("seed");
-    o->seed = parsed.Number("seed");
-    o->frameGiven = parsed.Given("frame");
-    if (o->frameGiven) o->frame = parsed.Number("frame");
-    o->framesGiven = parsed.Given("frames");
-    o->first = parsed.Value("frames").number;
-    o->last = parsed.Value("frames").second;
-    o->stepGiven = parsed.Given("step");
-    if (o->stepGiven) o->step = parsed.Number("step");
-    if (parsed.Given("size")) {
-        o->width = parsed.Value("size").width;
-        o->height = parsed.Value("size").height;
+    o->seedGiven = parsed.Given(kSeed);
+    o->seed = parsed.Number(kSeed);
+    o->frameGiven = parsed.Given(kFrame);
+    if (o->frameGiven) o->frame = parsed.Number(kFrame);
+    o->framesGiven = parsed.Given(kFrames);
+    o->first = parsed.Value(kFrames).number;
+    o->last = parsed.Value(kFrames).second;
+    o->stepGiven = parsed.Given(kStep);
+    if (o->stepGiven) o->step = parsed.Number(kStep);
+    if (parsed.Given(kSize)) {
+        o->width = parsed.Value(kSize).width;
+        o->height = parsed.Value(kSize).height;
     }
-    o->outputGiven = parsed.Given("output");
-    o->output = parsed.Text("output");
-    o->cyclesGiven = parsed.Given("cycles");
-    if (o->cyclesGiven) o->cycles = parsed.Number("cycles");
-    o->jobsGiven = parsed.Given("jobs");
-    o->jobs = parsed.Number("jobs");
-    o->quiet = parsed.Given("quiet");
-    o->schedule = parsed.Given("schedule");
+    o->outputGiven = parsed.Given(kOutput);
+    o->output = parsed.Text(kOutput);
+    o->cyclesGiven = parsed.Given(kCycles);
+    if (o->cyclesGiven) o->cycles = parsed.Number(kCycles);
+    o->jobsGiven = parsed.Given(kJobs);
+    o->jobs = parsed.Number(kJobs);
+    o->quiet = parsed.Given(kQuiet);
+    o->schedule = parsed.Given(kSchedule);
     if (o->schedule) {
         if (o->frameGiven || o->framesGiven || o->stepGiven || o->jobsGiven || o->outputGiven)
             return Usage("--schedule draws nothing; it takes only", "--seed and --cycles");

@@ -47,6 +47,54 @@ bool ReadGeometry(const char* text, OptionValue*) {
     return XParseGeometry(text, &x, &y, &w, &h) != NoValue;
 }
 
+// Each option once: listed in the table below and read through its constant.
+const OptionSpec kRoot = {
+    "root",
+    OptionKind::Flag,
+    0,
+    0,
+    nullptr,
+    "  -root           draw on the window in XSCREENSAVER_WINDOW, else on the root window\n"};
+const OptionSpec kWindowId = {
+    "window-id",
+    OptionKind::NumberOrHex,
+    1,
+    0xFFFFFFFFu,
+    "not a window id",
+    "  -window-id ID   draw on window ID (decimal or 0x hexadecimal); wins over -root\n"};
+const OptionSpec kGeometry = {
+    "geometry",
+    OptionKind::Custom,
+    0,
+    0,
+    "not a geometry",
+    "  -geometry G     size and place of its own window (default 1024x768); not with the two\n"
+    "                  above\n",
+    ReadGeometry};
+const OptionSpec kDisplay = {"display", OptionKind::Text,
+                             0,         0,
+                             nullptr,   "  -display NAME   the X display (default: DISPLAY)\n"};
+// 0 included: as fast as the display takes frames.
+const OptionSpec kDelay = {"delay",
+                           OptionKind::Number,
+                           0,
+                           1000000000,
+                           "not a delay in microseconds",
+                           "  -delay US       microseconds between frames (default 10000)\n"};
+const OptionSpec kSeed =
+    SeedOption("  -seed N         the seed of the motion (default: from the clock)\n");
+const OptionSpec kFrames = FrameCountOption("  -frames N       end after N frames\n");
+const OptionSpec kFps = {
+    "fps",
+    OptionKind::Flag,
+    0,
+    0,
+    nullptr,
+    "  -fps            show the frame rate in the picture's lower left corner, and print it to\n"
+    "                  standard error once a second\n"};
+const OptionSpec kPrintFps =
+    PrintFpsOption("  -print-fps      only print the frame rate to standard error once a second\n");
+
 const CommandLine kCommandLine = {
     "vortigrid",
     "-",
@@ -54,29 +102,7 @@ const CommandLine kCommandLine = {
     "usage: vortigrid [-root] [-window-id ID | -geometry WxH+X+Y] [-display NAME]\n"
     "                 [-delay MICROSECONDS] [-seed N] [-frames N] [-fps | -print-fps]\n"
     "       vortigrid -version | -help\n",
-    {
-        {"root", OptionKind::Flag, 0, 0, nullptr,
-         "  -root           draw on the window in XSCREENSAVER_WINDOW, else on the root window\n"},
-        {"window-id", OptionKind::NumberOrHex, 1, 0xFFFFFFFFu, "not a window id",
-         "  -window-id ID   draw on window ID (decimal or 0x hexadecimal); wins over -root\n"},
-        {"geometry", OptionKind::Custom, 0, 0, "not a geometry",
-         "  -geometry G     size and place of its own window (default 1024x768); not with the two\n"
-         "                  above\n",
-         ReadGeometry},
-        {"display", OptionKind::Text, 0, 0, nullptr,
-         "  -display NAME   the X display (default: DISPLAY)\n"},
-        // 0 included: as fast as the display takes frames.
-        {"delay", OptionKind::Number, 0, 1000000000, "not a delay in microseconds",
-         "  -delay US       microseconds between frames (default 10000)\n"},
-        SeedOption("  -seed N         the seed of the motion (default: from the clock)\n"),
-        FrameCountOption("  -frames N       end after N frames\n"),
-        {"fps", OptionKind::Flag, 0, 0, nullptr,
-         "  -fps            show the frame rate in the picture's lower left corner, and "
-         "print it to\n"
-         "                  standard error once a second\n"},
-        PrintFpsOption(
-            "  -print-fps      only print the frame rate to standard error once a second\n"),
-    }};
+    {kRoot, kWindowId, kGeometry, kDisplay, kDelay, kSeed, kFrames, kFps, kPrintFps}};
 
 struct HackOptions {
     bool root = false;
@@ -120,17 +146,17 @@ int ParseOptions(int argc, char** argv, HackOptions* options) {
     ParsedOptions parsed;
     if (const int status = ParseCommandLine(kCommandLine, argc, argv, &parsed); status >= 0)
         return status;
-    options->root = parsed.Given("root");
-    options->windowId = parsed.Number("window-id");
-    options->geometry = parsed.Text("geometry");
-    options->displayGiven = parsed.Given("display");
-    options->displayName = parsed.Text("display");
-    if (parsed.Given("delay")) options->delay = parsed.Number("delay");
-    options->seedGiven = parsed.Given("seed");
-    options->seed = parsed.Number("seed");
-    options->frames = parsed.Number("frames");
-    options->drawRate = parsed.Given("fps");
-    options->printRate = options->drawRate || parsed.Given("print-fps");
+    options->root = parsed.Given(kRoot);
+    options->windowId = parsed.Number(kWindowId);
+    options->geometry = parsed.Text(kGeometry);
+    options->displayGiven = parsed.Given(kDisplay);
+    options->displayName = parsed.Text(kDisplay);
+    if (parsed.Given(kDelay)) options->delay = parsed.Number(kDelay);
+    options->seedGiven = parsed.Given(kSeed);
+    options->seed = parsed.Number(kSeed);
+    options->frames = parsed.Number(kFrames);
+    options->drawRate = parsed.Given(kFps);
+    options->printRate = options->drawRate || parsed.Given(kPrintFps);
     // A daemon's settings app starts its preview as "-root -window-id ID": the named window is
     // where the caller wants the drawing. Only an own window's geometry makes no sense with them.
     if (!options->geometry.empty() && (options->root || options->windowId))

@@ -44,3 +44,19 @@ end_wineserver() {
   WINEPREFIX="$1" wineserver -k 2>/dev/null || true
   WINEPREFIX="$1" wineserver -w 2>/dev/null || true
 }
+
+# end_and_remove FOLDER PID-VARIABLE...: ends the processes whose ids the named variables hold
+# (those that are set), waits for those that are this shell's children, then removes FOLDER. For
+# an EXIT trap: the variables are read when it runs, so a process started after the trap was set
+# is ended as well. Example: trap 'end_and_remove "$dir" sway_pid' EXIT
+end_and_remove() {
+  local folder=$1 name
+  shift
+  for name in "$@"; do
+    [ -z "${!name:-}" ] || kill "${!name}" 2>/dev/null || true
+  done
+  for name in "$@"; do
+    [ -z "${!name:-}" ] || wait "${!name}" 2>/dev/null || true
+  done
+  rm -rf "$folder"
+}

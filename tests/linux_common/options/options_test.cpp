@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,23 @@ TEST(Options, TheLastOfARepeatedOptionCounts) {
     ASSERT_EQ(run.status, -1) << run.err;
     EXPECT_EQ(run.parsed.Number("delay"), 3000u);
     EXPECT_EQ(run.parsed.Text("output"), "b");
+}
+
+// A name that no option of the table has is the program's own mistake: read quietly as "not
+// given", a misspelt name would turn an option off.
+TEST(Options, ANameInNoTableIsAnErrorOfTheProgram) {
+    const Parsed run = Parse({"--quiet", "--delay", "2000"});
+    ASSERT_EQ(run.status, -1) << run.err;
+    EXPECT_TRUE(run.parsed.Given(kTable.options.back()));  // by the option's constant
+    EXPECT_EQ(run.parsed.Number("delay"), 2000u);
+    EXPECT_FALSE(run.parsed.Given("frames"));              // in the table, not given
+    for (const char* name : {"quite", "o", "", "help"}) {  // a typo, an alias, none, built-in
+        EXPECT_THROW(run.parsed.Given(name), std::logic_error) << name;
+        EXPECT_THROW(run.parsed.Value(name), std::logic_error) << name;
+        EXPECT_THROW(run.parsed.Number(name), std::logic_error) << name;
+        EXPECT_THROW(run.parsed.Text(name), std::logic_error) << name;
+    }
+    EXPECT_THROW(ParsedOptions().Given("quiet"), std::logic_error);  // nothing parsed yet
 }
 
 TEST(Options, AnUnsoundArgumentIsOneLineThenTheUsage) {

@@ -122,7 +122,8 @@ class Progress(unittest.TestCase):
             self.assertTrue(stepped and drawn, lines)
             self.assertEqual(stepped, sorted(stepped))
             self.assertEqual(drawn, sorted(drawn))
-            self.assertLess(stepped[-1], 20000000)
+            # A redraw may fall on the last step itself: the count reaches the total at most.
+            self.assertTrue(all(0 <= n <= 20000000 for n in stepped), stepped)
             self.assertTrue(all(0 < n <= 200 for n in drawn), drawn)
             # Redrawn at most four times a second: the whole run is far longer than one redraw.
             self.assertLessEqual(len(lines), 4 * 60)

@@ -29,9 +29,21 @@ void SetMode(const std::string& output, int width, int height, int scale = 1) {
     ASSERT_EQ(done.code, 0) << done.out << done.err;
 }
 
+// The process holds the signal back for its loop to read (SigBlk of /proc/PID/status).
+bool Blocks(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
 // Ends a saver that should still be running with SIGTERM: exit 0, nothing on standard error.
+// A signal that came before the saver blocked it would end it as a signal does (143), so the
+// signal waits for that: the picture on the output may still be an earlier saver's.
 void ExpectEndsOnSignal(ChildProcess& saver, int signal = SIGTERM) {
     ASSERT_TRUE(saver.Running()) << "the saver ended by itself: " << saver.Err();
+    ASSERT_TRUE(WaitFor([&] { return Blocks(saver.pid(), signal); }, 5s));
     kill(saver.pid(), signal);
     EXPECT_EQ(saver.Wait(5s), 0);
     EXPECT_EQ(saver.Err(), "");

@@ -95,12 +95,33 @@ def fit_viewport(engine, set_outer, width, height, scale):
     narrowest window is the toolbar's (about 450 to 500 pixels); below it this fails."""
     if scale != 1:
         raise ValueError("%s cannot emulate a display's scale" % engine.name)
+
+    def measure():
+        return engine.run("return [window.innerWidth, window.innerHeight];")
+
     outer_width, outer_height = width, height
-    inner = None
+    inner = measure()
+    # The window may take its new size after the call has returned: the page's size is read once
+    # it has answered, by reaching the size asked for or by changing at all, and then again until
+    # it holds still. A window that cannot change (the toolbar's least width) keeps its size for
+    # the whole wait. Only a size that is not yet right is changed, so that no late answer to a
+    # call can be mistaken for the size asked for.
+    if inner == [width, height]:
+        return
     for _ in range(4):
+        before = inner
         set_outer(outer_width, outer_height)
-        last, inner = inner, engine.run("return [window.innerWidth, window.innerHeight];")
-        if inner == [width, height] or inner == last:
+        deadline = time.monotonic() + 5
+        inner = measure()
+        while inner != [width, height] and inner == before and time.monotonic() < deadline:
+            time.sleep(0.05)
+            inner = measure()
+        while inner != before and time.monotonic() < deadline:
+            time.sleep(0.05)
+            settled, inner = inner, measure()
+            if inner == settled:
+                break
+        if inner == [width, height] or inner == before:
             break
         outer_width += width - inner[0]
         outer_height += height - inner[1]
