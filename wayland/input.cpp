@@ -162,3 +162,11 @@ void EndingInput() {
 }
 
 const wl_seat_listener kSeatListener = {OnSeatCapabilities, OnSeatName};
+
+void ReleaseSeat() {
+    if (!saver.seat) return;
+    // As if the seat had lost every device: each goes the way it would then.
+    OnSeatCapabilities(nullptr, saver.seat, 0);
+    wl_seat_destroy(saver.seat);
+    saver.seat = nullptr;
+}

@@ -9,3 +9,5 @@ void EndingInput();
 
 // Takes the seat's keyboard, pointer (with its relative deltas) and touch as they come and go.
 extern const wl_seat_listener kSeatListener;
+// The seat and its devices let go, before the connection closes.
+void ReleaseSeat();

@@ -76,3 +76,28 @@ void OnGlobalRemove(void*, wl_registry*, std::uint32_t name) {
 }  // namespace
 
 const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+
+namespace {
+
+// Only the client's side of a global: the connection is about to close, which ends the
+// compositor's, and a destructor request the bound version lacks would be a protocol error.
+template <typename T>
+void Forget(T*& proxy) {
+    if (proxy) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(proxy));
+    proxy = nullptr;
+}
+
+}  // namespace
+
+void ReleaseGlobals() {
+    while (!saver.outputs.empty()) RemoveOutput(saver.outputs.front().get());
+    ReleaseSeat();
+    Forget(saver.relativePointers);
+    Forget(saver.fractionalScale);
+    Forget(saver.viewporter);
+    Forget(saver.xdgOutputManager);
+    Forget(saver.wmBase);
+    Forget(saver.layerShell);
+    Forget(saver.compositor);
+    Forget(saver.registry);
+}

@@ -4,3 +4,7 @@
 #include <wayland-client.h>
 
 extern const wl_registry_listener kRegistryListener;
+
+// Every global bound here let go, outputs and seat among them, and the registry itself: before
+// the connection closes, so that nothing the saver made outlives it.
+void ReleaseGlobals();

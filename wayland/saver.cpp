@@ -46,7 +46,6 @@
 #include "linux_common/lattice_module.h"
 #include "wayland/egl_context.h"
 #include "wayland/loop.h"
-#include "wayland/outputs.h"
 #include "wayland/registry.h"
 #include "wayland/saver_state.h"
 #include "wayland/session_guard.h"
@@ -138,8 +137,8 @@ void DisconnectSaver() {
             eglDestroyContext(saver.eglDisplay, saver.eglContext);
         eglTerminate(saver.eglDisplay);
     }
-    // The outputs' records go with the process; their proxies are freed by nothing else.
-    while (!saver.outputs.empty()) RemoveOutput(saver.outputs.front().get());
+    // The records go with the process; the proxies they hold are freed by nothing else.
+    ReleaseGlobals();
     wl_display_disconnect(saver.display);
     saver.display = nullptr;
 }
