@@ -195,6 +195,7 @@ int Run(const TermOptions& options, const CellStyle& style, const TerminalType& 
         if (!CatchUp(&loop, start)) break;
         const Clock::time_point now = Clock::now();
         const bool wanted = options.frame ? !pictureShown || loop.redraw : now >= nextPicture;
+
         if (loop.session.entered && !HasPending(loop.session) && wanted) {
             ComposePicture(&loop);
             pictureShown = true;
@@ -205,13 +206,19 @@ int Run(const TermOptions& options, const CellStyle& style, const TerminalType& 
                          {signalPipe[0], POLLIN, 0},
                          {loop.session.output, POLLOUT, 0}};
         const nfds_t count = HasPending(loop.session) ? 3 : 2;
+        // Wait for input, a signal, the terminal taking output, or the next picture's time.
         int timeout = -1;
-        if (!options.frame && !HasPending(loop.session)) {
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-                nextPicture - Clock::now());
-            timeout = static_cast<int>(std::max<long long>(0, wait.count()) + 1);
+        if (loop.session.entered && !HasPending(loop.session)) {
+            if (!options.frame) {
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    nextPicture - Clock::now());
+                timeout = static_cast<int>(std::max<long long>(0, wait.count()) + 1);
+            } else if (!pictureShown || loop.redraw) {
+                timeout = 0;
+            }
         }
-        if (!options.frame && options.frames && timeout < 0) timeout = 10;
+        // --frames N ends by the clock, whatever the terminal does.
+        if (!options.frame && options.frames && (timeout < 0 || timeout > 10)) timeout = 10;
         if (poll(fds, count, timeout) < 0 && errno != EINTR) break;
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char bytes[256];

@@ -1,0 +1,386 @@
+#!/usr/bin/env python3
+"""vortigrid-term in real terminals, as a user runs it: in a tmux pane of a server of the test's
+own, as a nested tmux's lock-command, as GNU screen's blanker, on a pseudo-terminal read slowly,
+and in xterm on the X server the test runs on.
+
+    term_live_test.py PROGRAM [unittest arguments]
+"""
+import fcntl
+import os
+import re
+import select
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+PROGRAM = None
+BRAILLE = re.compile("[\u2801-\u28ff]")
+ENVIRONMENT = {"COLORTERM": "truecolor", "LC_ALL": "C.UTF-8"}
+
+
+def wait_for(condition, limit=15, what="the condition"):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def braille_count(text):
+    return len(BRAILLE.findall(text))
+
+
+class Tmux:
+    """A tmux server of the test's own, on a socket in a temporary folder, with one pane."""
+
+    def __init__(self, folder, name, width=80, height=24, command=None, config=""):
+        self.socket = os.path.join(folder, name)
+        self.config = os.path.join(folder, name + ".conf")
+        with open(self.config, "w") as out:
+            out.write("set -g default-terminal tmux-256color\nset -g status off\n" + config)
+        environment = []
+        for key, value in ENVIRONMENT.items():
+            environment += ["-e", key + "=" + value]
+        self.run("new-session", "-d", "-x", str(width), "-y", str(height), *environment, command or "bash --norc --noprofile")
+        if not command:
+            # bash takes no prompt from the environment: one set here, the same for every user.
+            wait_for(lambda: self.capture().strip(), what="the shell")
+            self.type("PS1='$ '; clear")
+            wait_for(lambda: self.lines()[0] == "$", what="the shell's prompt")
+
+    def run(self, *args):
+        # The server starts with the first command's environment: the program is on its path, as
+        # the recipes name it.
+        path = os.path.dirname(PROGRAM) + ":" + os.environ["PATH"]
+        return subprocess.run(["tmux", "-S", self.socket, "-f", self.config] + list(args),
+                              check=True, capture_output=True, text=True,
+                              env=dict(os.environ, PATH=path)).stdout
+
+    def capture(self, escapes=False):
+        return self.run("capture-pane", "-p", *(["-e"] if escapes else []))
+
+    def lines(self):
+        return [line.rstrip() for line in self.capture().split("\n")]
+
+    def send(self, *keys):
+        self.run("send-keys", *keys)
+
+    def type(self, line):
+        self.run("send-keys", "-l", line)
+        self.run("send-keys", "Enter")
+
+    def shell_pid(self):
+        return int(self.run("display-message", "-p", "#{pane_pid}").strip())
+
+    def close(self):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+
+
+def children(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(p) for p in f.read().split()]
+    except OSError:
+        return []
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().split(") ")[1][0] != "Z"
+
+
+def still_text(args, columns, rows, environment):
+    """The still's characters, row by row, as the pipe gives them."""
+    out = subprocess.run([PROGRAM] + args + ["--size", "%dx%d" % (columns, rows)],
+                         env=dict(os.environ, **environment), check=True,
+                         capture_output=True).stdout.decode()
+    return [re.sub("\x1b\\[[0-9;]*m", "", line).rstrip() for line in out.split("\n")[:rows]]
+
+
+class TmuxPane(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.tmux = Tmux(self.folder.name, "pane")
+        self.addCleanup(self.folder.cleanup)
+        self.addCleanup(self.tmux.close)
+
+    def start(self, args):
+        """Runs the program from the pane's shell, the terminal's modes and the shell's
+        descriptors' flags noted before and after; returns the pane's lines before."""
+        self.tmux.type("printf 'before %s\\n' marker; clear; echo kept line")
+        wait_for(lambda: "kept line" in self.tmux.lines(), what="the shell")
+        before = self.tmux.lines()
+        state = "stty -g; grep flags /proc/$$/fdinfo/0 /proc/$$/fdinfo/1"
+        saved = os.path.join(self.folder.name, "state")
+        script = os.path.join(self.folder.name, "go")
+        with open(script, "w") as out:
+            out.write("(%s) >%s.1; %s %s; echo exit=$?; (%s) >%s.2\n" %
+                      (state, saved, PROGRAM, " ".join(args), state, saved))
+        if os.path.exists(saved + ".2"):
+            os.remove(saved + ".2")
+        # Sourced, so that the program is the shell's own child.
+        self.tmux.type(". " + script)
+        wait_for(lambda: braille_count(self.tmux.capture()) > 500, what="the lattice")
+        return before
+
+    def check_restored(self, before):
+        wait_for(lambda: "exit=0" in self.tmux.lines(), what="the end with 0")
+        time.sleep(0.3)
+        after = self.tmux.lines()
+        # The pane as before, then the command's end, and an empty prompt: no byte of the key
+        # reached the shell.
+        self.assertEqual(after[0], before[0])
+        self.assertEqual(after[1], "$ . " + os.path.join(self.folder.name, "go"))
+        self.assertEqual(after[2:], ["exit=0", "$"] + [""] * (len(after) - 4), after[:6])
+        self.assertEqual(braille_count("\n".join(after)), 0)
+        saved = os.path.join(self.folder.name, "state")
+        wait_for(lambda: os.path.exists(saved + ".2") and os.path.getsize(saved + ".2"),
+                 what="the state after")
+        with open(saved + ".1") as first, open(saved + ".2") as second:
+            self.assertEqual(first.read(), second.read())
+
+    def program_pid(self):
+        return wait_for(lambda: children(self.tmux.shell_pid()), what="the program")[0]
+
+    def test_the_still_shows_as_piped_and_an_arrow_key_ends_it(self):
+        args = ["--seed", "3", "--frame", "40"]
+        before = self.start(args)
+        shown = self.tmux.lines()[:24]
+        expected = still_text(args, 80, 24, dict(ENVIRONMENT, TERM="tmux-256color"))
+        self.assertEqual(shown, expected)
+        # 24-bit colour inside tmux, as COLORTERM says.
+        self.assertRegex(self.tmux.capture(escapes=True), "\x1b\\[38;2;0;255;0m")
+        self.tmux.send("Up")  # three bytes
+        self.check_restored(before)
+
+    def test_a_click_ends_it_on_its_release(self):
+        before = self.start(["--seed", "4"])
+        # A press alone (SGR mouse report) does not end it; its release does.
+        pid = self.program_pid()
+        self.tmux.send("-l", "\x1b[<0;10;5M")
+        time.sleep(0.5)
+        self.assertTrue(alive(pid))
+        self.tmux.send("-l", "\x1b[<0;10;5m")
+        self.check_restored(before)
+
+    def test_signals_end_it_and_put_the_terminal_back(self):
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=number.name):
+                before = self.start(["--seed", "5"])
+                os.kill(self.program_pid(), number)
+                self.check_restored(before)
+                self.tmux.type("clear")
+
+    def test_a_stop_puts_the_terminal_back_and_fg_draws_it_again(self):
+        self.start(["--seed", "6"])
+        pid = self.program_pid()
+        os.kill(pid, signal.SIGTSTP)
+        wait_for(lambda: any("Stopped" in line for line in self.tmux.lines()), what="the stop")
+        self.assertEqual(braille_count(self.tmux.capture()), 0)
+        self.tmux.type("fg")
+        wait_for(lambda: braille_count(self.tmux.capture()) > 500, what="the lattice again")
+        self.tmux.send("q")
+        wait_for(lambda: not alive(pid), what="the end")
+        # bash drops the rest of a stopped job's list: the state after is taken by hand.
+        saved = os.path.join(self.folder.name, "state")
+        self.tmux.type("(stty -g; grep flags /proc/$$/fdinfo/0 /proc/$$/fdinfo/1) >%s.2" % saved)
+        wait_for(lambda: os.path.exists(saved + ".2") and os.path.getsize(saved + ".2"),
+                 what="the state after")
+        with open(saved + ".1") as first, open(saved + ".2") as second:
+            self.assertEqual(first.read(), second.read())
+
+    def test_a_resize_refits_the_picture(self):
+        before = self.start(["--seed", "7"])
+
+        def fills(columns, rows):
+            lines = self.tmux.lines()
+            return (len(lines) >= rows and braille_count("\n".join(lines)) > columns * rows // 2
+                    and max(len(line) for line in lines) > columns - 3)
+        self.tmux.run("resize-window", "-x", "130", "-y", "40")
+        wait_for(lambda: fills(130, 40), what="the picture at 130x40")
+        self.tmux.run("resize-window", "-x", "60", "-y", "15")
+        wait_for(lambda: fills(60, 15) and len(self.tmux.lines()) <= 16, what="the picture at 60x15")
+        self.tmux.send("q")
+        wait_for(lambda: "exit=0" in self.tmux.lines(), what="the end with 0")
+        del before
+
+
+class NestedTmux(unittest.TestCase):
+    """tmux's lock-command runs in the client's own terminal: an outer pane holds the client."""
+
+    def test_lock_command_shows_the_lattice_until_a_key(self):
+        with tempfile.TemporaryDirectory() as folder:
+            inner_socket = os.path.join(folder, "inner")
+            inner_config = os.path.join(folder, "inner.conf")
+            with open(inner_config, "w") as out:
+                out.write("set -g status off\nset -g lock-command vortigrid-term\n")
+            outer = Tmux(folder, "outer", command="tmux -S %s -f %s new-session 'bash --norc'" %
+                         (inner_socket, inner_config))
+            inner = ["tmux", "-S", inner_socket]
+            try:
+                wait_for(lambda: subprocess.run(inner + ["has-session"],
+                                                capture_output=True).returncode == 0,
+                         what="the inner server")
+                subprocess.run(inner + ["send-keys", "-l", "echo inner session"], check=True)
+                subprocess.run(inner + ["send-keys", "Enter"], check=True)
+                wait_for(lambda: "inner session" in outer.lines(), what="the inner session")
+                shown = outer.lines()
+                for lock in ("lock-client", "lock-after-time"):
+                    with self.subTest(lock=lock):
+                        if lock == "lock-client":
+                            client = subprocess.run(inner + ["list-clients", "-F", "#{client_name}"],
+                                                    check=True, capture_output=True,
+                                                    text=True).stdout.split()[0]
+                            subprocess.run(inner + ["lock-client", "-t", client], check=True)
+                        else:
+                            subprocess.run(inner + ["set", "-g", "lock-after-time", "1"], check=True)
+                            # The time counts from the last input (C-g: readline shows nothing).
+                            outer.send("C-g")
+                        wait_for(lambda: braille_count(outer.capture()) > 500, what="the lattice")
+                        if lock == "lock-after-time":
+                            subprocess.run(inner + ["set", "-g", "lock-after-time", "0"], check=True)
+                        outer.send("x")
+                        wait_for(lambda: outer.lines() == shown, what="the inner session again")
+            finally:
+                subprocess.run(inner + ["kill-server"], capture_output=True)
+                outer.close()
+
+
+class GnuScreen(unittest.TestCase):
+    """GNU screen's blanker: a pty of its own, closed on the first key."""
+
+    def test_the_blanker_shows_the_lattice_and_a_key_ends_it_leaving_nothing(self):
+        with tempfile.TemporaryDirectory() as folder:
+            screen_dir = os.path.join(folder, "screens")
+            os.mkdir(screen_dir, 0o700)
+            pid_file = os.path.join(folder, "blanker.pid")
+            blanker = os.path.join(folder, "blanker")
+            with open(blanker, "w") as out:
+                out.write("#!/bin/sh\necho $$ >%s\nexec %s --seed 9\n" % (pid_file, PROGRAM))
+            os.chmod(blanker, 0o755)
+            config = os.path.join(folder, "screenrc")
+            with open(config, "w") as out:
+                out.write("startup_message off\nblankerprg %s\n" % blanker)
+            os.environ["SCREENDIR"] = screen_dir
+            tmux = Tmux(folder, "outer", command="env SCREENDIR=%s screen -c %s -S vtest bash --norc"
+                        % (screen_dir, config))
+            try:
+                tmux.type("echo inside screen")
+                wait_for(lambda: "inside screen" in tmux.lines(), what="screen's window")
+                shown = tmux.lines()
+                subprocess.run(["screen", "-S", "vtest", "-X", "blanker"], check=True,
+                               env=dict(os.environ, SCREENDIR=screen_dir))
+                wait_for(lambda: braille_count(tmux.capture()) > 500, what="the lattice")
+                with open(pid_file) as f:
+                    pid = int(f.read())
+                tmux.send("x")
+                wait_for(lambda: not alive(pid), what="the blanker's end")
+                wait_for(lambda: tmux.lines() == shown, what="screen's window again")
+            finally:
+                subprocess.run(["screen", "-S", "vtest", "-X", "quit"], capture_output=True,
+                               env=dict(os.environ, SCREENDIR=screen_dir))
+                tmux.close()
+
+
+class SlowLink(unittest.TestCase):
+    """A pseudo-terminal whose reader takes 2 KB each 50 ms, about a picture every 2 s at 240x67."""
+
+    def start(self, args):
+        self.controller, terminal = os.openpty()
+        fcntl.ioctl(self.controller, termios.TIOCSWINSZ, struct.pack("HHHH", 67, 240, 0, 0))
+
+        def own_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        self.child = subprocess.Popen([PROGRAM] + args, stdin=terminal, stdout=terminal,
+                                      stderr=terminal, preexec_fn=own_terminal,
+                                      env=dict(os.environ, TERM="xterm-256color", **ENVIRONMENT))
+        os.close(terminal)
+        self.addCleanup(os.close, self.controller)
+
+    def read_slowly(self, seconds):
+        """Bytes read in that time, or until the program has closed its side."""
+        total = 0
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            ready, _, _ = select.select([self.controller], [], [], 0.05)
+            if ready:
+                try:
+                    chunk = os.read(self.controller, 2048)
+                except OSError:
+                    return total, True
+                if not chunk:
+                    return total, True
+                total += len(chunk)
+            time.sleep(0.05)
+        return total, False
+
+    def test_a_key_ends_it_within_one_pictures_drain(self):
+        self.start(["--seed", "3"])
+        self.read_slowly(1)
+        os.write(self.controller, b"q")
+        # What follows the key is what the terminal had taken already and the restore: not the
+        # rest of the picture being written, which is far larger than a pty's buffer.
+        after, ended = self.read_slowly(30)
+        self.assertEqual(self.child.wait(10), 0)
+        self.assertTrue(ended or self.child.poll() is not None)
+        self.assertLess(after, 40000)
+
+    def test_the_motion_keeps_the_clocks_pace(self):
+        # 150 steps are 1.5 s of the clock however few pictures the link takes; a picture per
+        # step would need minutes here.
+        self.start(["--seed", "3", "--frames", "150"])
+        _, ended = self.read_slowly(30)
+        self.assertEqual(self.child.wait(10), 0)
+        del ended
+
+
+class Xterm(unittest.TestCase):
+    """xterm on the test's own X server, its braille drawn from DejaVu Sans."""
+
+    def test_xterm_shows_the_lattice_until_a_key(self):
+        with tempfile.TemporaryDirectory() as folder:
+            status = os.path.join(folder, "status")
+            xterm = subprocess.Popen(
+                ["xterm", "-tn", "xterm-256color", "-geometry", "100x30+0+0", "-fa", "DejaVu Sans Mono",
+                 "-fs", "9", "-e", "sh", "-c", '"$0" --seed 3 --frame 40; echo $? >%s' % status,
+                 PROGRAM], env=dict(os.environ, LC_ALL="C.UTF-8"))
+            try:
+                picture = os.path.join(folder, "xterm.png")
+
+                def lit_share():
+                    subprocess.run(["import", "-window", "root", picture], check=True,
+                                   capture_output=True)
+                    histogram = subprocess.run(
+                        ["convert", picture, "-crop", "600x400+0+0", "-fx", "g>0.2&&r<0.2&&b<0.2",
+                         "-format", "%[fx:mean]", "info:"], check=True, capture_output=True,
+                        text=True).stdout
+                    share = float(histogram)
+                    return share if share > 0.05 else None
+                share = wait_for(lit_share, limit=30, what="green lattice lines in xterm")
+                self.assertLess(share, 0.9)
+                window = subprocess.run(["xdotool", "search", "--sync", "--pid", str(xterm.pid)],
+                                        check=True, capture_output=True, text=True).stdout.split()[0]
+                subprocess.run(["xdotool", "key", "--window", window, "q"], check=True)
+                self.assertEqual(xterm.wait(15), 0)
+                self.assertEqual(open(status).read().strip(), "0")
+            finally:
+                if xterm.poll() is None:
+                    xterm.kill()
+                    xterm.wait()
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
