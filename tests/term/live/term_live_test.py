@@ -349,32 +349,61 @@ class SlowLink(unittest.TestCase):
 class Xterm(unittest.TestCase):
     """xterm on the test's own X server, its braille drawn from DejaVu Sans."""
 
-    def test_xterm_shows_the_lattice_until_a_key(self):
+    COLUMNS, ROWS = 100, 30
+
+    def screenshot(self, folder, window):
+        """The window's pixels as rows of (r, g, b), and its size."""
+        picture = os.path.join(folder, "xterm.png")
+        subprocess.run(["import", "-window", window, picture], check=True, capture_output=True)
+        size = subprocess.run(["identify", "-format", "%w %h", picture], check=True,
+                              capture_output=True, text=True).stdout.split()
+        width, height = int(size[0]), int(size[1])
+        raw = subprocess.run(["convert", picture, "-depth", "8", "rgb:-"], check=True,
+                             capture_output=True).stdout
+        return raw, width, height
+
+    def lit_cells(self, raw, width, height):
+        """Which cells show a coloured dot, reading the window as a grid of COLUMNS x ROWS cells
+        inside xterm's 2-pixel border."""
+        cell_width = (width - 4) / self.COLUMNS
+        cell_height = (height - 4) / self.ROWS
+        lit = [[False] * self.COLUMNS for _ in range(self.ROWS)]
+        for y in range(2, height - 2):
+            row = min(self.ROWS - 1, int((y - 2) / cell_height))
+            for x in range(2, width - 2):
+                at = (y * width + x) * 3
+                if raw[at + 1] > 40:
+                    lit[row][min(self.COLUMNS - 1, int((x - 2) / cell_width))] = True
+        return lit
+
+    def test_xterm_shows_the_still_until_a_key(self):
+        args = ["--seed", "3", "--frame", "40"]
         with tempfile.TemporaryDirectory() as folder:
             status = os.path.join(folder, "status")
             xterm = subprocess.Popen(
-                ["xterm", "-tn", "xterm-256color", "-geometry", "100x30+0+0", "-fa", "DejaVu Sans Mono",
-                 "-fs", "9", "-e", "sh", "-c", '"$0" --seed 3 --frame 40; echo $? >%s' % status,
-                 PROGRAM], env=dict(os.environ, LC_ALL="C.UTF-8"))
+                ["xterm", "-tn", "xterm-256color", "-geometry", "%dx%d+0+0" % (self.COLUMNS, self.ROWS),
+                 "-bg", "black", "-fg", "white", "-fa", "DejaVu Sans Mono", "-fs", "9", "-e", "sh",
+                 "-c", '"$0" "$@"; echo $? >%s' % status, PROGRAM] + args,
+                env=dict(os.environ, LC_ALL="C.UTF-8"))
             try:
-                picture = os.path.join(folder, "xterm.png")
-
-                def lit_share():
-                    subprocess.run(["import", "-window", "root", picture], check=True,
-                                   capture_output=True)
-                    histogram = subprocess.run(
-                        ["convert", picture, "-crop", "600x400+0+0", "-fx", "g>0.2&&r<0.2&&b<0.2",
-                         "-format", "%[fx:mean]", "info:"], check=True, capture_output=True,
-                        text=True).stdout
-                    share = float(histogram)
-                    return share if share > 0.05 else None
-                share = wait_for(lit_share, limit=30, what="green lattice lines in xterm")
-                self.assertLess(share, 0.9)
                 window = subprocess.run(["xdotool", "search", "--sync", "--pid", str(xterm.pid)],
                                         check=True, capture_output=True, text=True).stdout.split()[0]
-                subprocess.run(["xdotool", "key", "--window", window, "q"], check=True)
+                expected = [[bool(BRAILLE.match(c)) for c in line.ljust(self.COLUMNS)]
+                            for line in still_text(args, self.COLUMNS, self.ROWS,
+                                                   {"TERM": "xterm-256color", "LC_ALL": "C.UTF-8"})]
+
+                def agreement():
+                    lit = self.lit_cells(*self.screenshot(folder, window))
+                    same = sum(lit[r][c] == expected[r][c] for r in range(self.ROWS)
+                               for c in range(self.COLUMNS))
+                    share = same / (self.ROWS * self.COLUMNS)
+                    return share if share > 0.97 else None
+                wait_for(agreement, limit=30, what="the still's cells in xterm's window")
+                # A real key press (XTEST) on the focused window: xterm ignores sent events.
+                subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "q"], check=True)
                 self.assertEqual(xterm.wait(15), 0)
-                self.assertEqual(open(status).read().strip(), "0")
+                with open(status) as f:
+                    self.assertEqual(f.read().strip(), "0")
             finally:
                 if xterm.poll() is None:
                     xterm.kill()
