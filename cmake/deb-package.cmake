@@ -150,7 +150,7 @@ set(CPACK_COMPONENT_WAYLAND_DESCRIPTION
 # swayidle starts it on the wlroots compositors; --idle does without one.
 set(CPACK_DEBIAN_WAYLAND_PACKAGE_SUGGESTS swayidle)
 set(CPACK_DEBIAN_TERM_PACKAGE_NAME vortigrid-term)
-set(CPACK_DEBIAN_TERM_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_TERM_PACKAGE_SECTION misc)
 set(CPACK_COMPONENT_TERM_DESCRIPTION
     "turning lattice of square outlines, as a terminal screen saver\n"
     ${lattice_text}
