@@ -96,8 +96,11 @@ def alive(pid):
         os.kill(pid, 0)
     except ProcessLookupError:
         return False
-    with open("/proc/%d/stat" % pid) as f:
-        return f.read().split(") ")[1][0] != "Z"
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().split(") ")[1][0] != "Z"
+    except OSError:
+        return False
 
 
 def still_text(args, columns, rows, environment):
@@ -144,11 +147,21 @@ class TmuxPane(unittest.TestCase):
         self.assertEqual(after[1], "$ . " + os.path.join(self.folder.name, "go"))
         self.assertEqual(after[2:], ["exit=0", "$"] + [""] * (len(after) - 4), after[:6])
         self.assertEqual(braille_count("\n".join(after)), 0)
+        self.check_state()
+
+    def check_state(self):
+        """The modes and the shell's descriptors' flags after are those before."""
         saved = os.path.join(self.folder.name, "state")
-        wait_for(lambda: os.path.exists(saved + ".2") and os.path.getsize(saved + ".2"),
-                 what="the state after")
-        with open(saved + ".1") as first, open(saved + ".2") as second:
-            self.assertEqual(first.read(), second.read())
+
+        def state(n):
+            try:
+                with open("%s.%d" % (saved, n)) as f:
+                    text = f.read()
+            except OSError:
+                return None
+            return text if text.count("\n") == 3 else None
+        self.assertEqual(wait_for(lambda: state(1), what="the state before"),
+                         wait_for(lambda: state(2), what="the state after"))
 
     def program_pid(self):
         return wait_for(lambda: children(self.tmux.shell_pid()), what="the program")[0]
@@ -195,10 +208,7 @@ class TmuxPane(unittest.TestCase):
         # bash drops the rest of a stopped job's list: the state after is taken by hand.
         saved = os.path.join(self.folder.name, "state")
         self.tmux.type("(stty -g; grep flags /proc/$$/fdinfo/0 /proc/$$/fdinfo/1) >%s.2" % saved)
-        wait_for(lambda: os.path.exists(saved + ".2") and os.path.getsize(saved + ".2"),
-                 what="the state after")
-        with open(saved + ".1") as first, open(saved + ".2") as second:
-            self.assertEqual(first.read(), second.read())
+        self.check_state()
 
     def test_a_resize_refits_the_picture(self):
         before = self.start(["--seed", "7"])
