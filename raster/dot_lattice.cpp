@@ -76,9 +76,7 @@ void Rasterise(double x0, double y0, double x1, double y1, const std::uint8_t ad
     }
 }
 
-void DrawClipped(const Frustum& frustum, const double from[3], const double to[3],
-                 const std::uint8_t add[3], DotGrid* grid) {
-    ClipPoint a = Project(frustum, from), b = Project(frustum, to);
+void DrawClipped(ClipPoint a, ClipPoint b, const std::uint8_t add[3], DotGrid* grid) {
     if (!Clip(&a, &b)) return;
     const double halfWidth = grid->width / 2.0, halfHeight = grid->height / 2.0;
     Rasterise((a.x / a.w + 1) * halfWidth, (a.y / a.w + 1) * halfHeight,
@@ -97,7 +95,8 @@ void DotGrid::Clear() { std::fill(dots.begin(), dots.end(), 0); }
 
 void DrawDotSegment(const double from[3], const double to[3], const std::uint8_t add[3],
                     DotGrid* grid) {
-    DrawClipped(ProjectionFor(grid->width, grid->height), from, to, add, grid);
+    const Frustum frustum = ProjectionFor(grid->width, grid->height);
+    DrawClipped(Project(frustum, from), Project(frustum, to), add, grid);
 }
 
 void DrawDotLattice(const LatticeFrame& frame, DotGrid* grid) {
@@ -111,23 +110,33 @@ void DrawDotLattice(const LatticeFrame& frame, DotGrid* grid) {
         add[c] = static_cast<std::uint8_t>(std::lround(std::clamp(colour[c], 0.0, 1.0) * kLineAlpha * 255));
     double m[16];
     LatticeTransform(frame.angles, m);
-    // Eye-space images of the lattice's origin and of one spacing along each axis.
-    auto place = [&](const double p[3], double out[3]) {
-        for (int r = 0; r < 3; ++r) out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+    // The squares share their corners: each of the lattice's points is placed and projected
+    // once. Projection is linear in clip space, so clipping the projected segments is the same.
+    // Point (a, b, k): x and y are a square's -1 or +1 corner offset (index 0 or 1) plus its
+    // position, z its plane's (+1).
+    constexpr int kPoints = kLatticeSide + 1;
+    std::vector<ClipPoint> points(std::size_t(kPoints) * kPoints * kLatticeSide);
+    auto pointAt = [&](int a, int b, int k) -> ClipPoint& {
+        return points[(std::size_t(a) * kPoints + b) * kLatticeSide + k];
     };
-    double axes[3][3];
-    for (int a = 0; a < 3; ++a)
-        for (int r = 0; r < 3; ++r) axes[a][r] = m[a * 4 + r] * kLatticeSpacing;
-    double corners[4][3];
-    for (int c = 0; c < 4; ++c) place(kSquareCorners[c], corners[c]);
+    for (int a = 0; a < kPoints; ++a)
+        for (int b = 0; b < kPoints; ++b)
+            for (int k = 0; k < kLatticeSide; ++k) {
+                const double local[3] = {kLatticeSpacing * a - 1, kLatticeSpacing * b - 1,
+                                         kLatticeSpacing * k + 1};
+                double eye[3];
+                for (int r = 0; r < 3; ++r)
+                    eye[r] = m[r] * local[0] + m[4 + r] * local[1] + m[8 + r] * local[2] + m[12 + r];
+                pointAt(a, b, k) = Project(frustum, eye);
+            }
     for (int i = 0; i < kLatticeSide; ++i)
         for (int j = 0; j < kLatticeSide; ++j)
-            for (int k = 0; k < kLatticeSide; ++k) {
-                double square[4][3];
-                for (int c = 0; c < 4; ++c)
-                    for (int r = 0; r < 3; ++r)
-                        square[c][r] = corners[c][r] + i * axes[0][r] + j * axes[1][r] + k * axes[2][r];
-                for (int c = 0; c < 4; ++c)
-                    DrawClipped(frustum, square[c], square[(c + 1) % 4], add, grid);
-            }
+            for (int k = 0; k < kLatticeSide; ++k)
+                // The edges in the order the square's corners are drawn.
+                for (int c = 0; c < 4; ++c) {
+                    const double* from = kSquareCorners[c];
+                    const double* to = kSquareCorners[(c + 1) % 4];
+                    DrawClipped(pointAt(i + (from[0] > 0), j + (from[1] > 0), k),
+                                pointAt(i + (to[0] > 0), j + (to[1] > 0), k), add, grid);
+                }
 }

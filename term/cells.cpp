@@ -74,6 +74,13 @@ std::int32_t InkOf(const CellStyle& style, const std::uint8_t rgb[3]) {
     }
 }
 
+// Whether a cell needs the ink set before it: a braille blank shows no ink at all.
+bool NeedsInk(const Cell& cell, Glyphs glyphs) {
+    return !(glyphs == Glyphs::Braille && cell.glyph == ' ');
+}
+
+}  // namespace
+
 void AppendGlyph(std::uint32_t glyph, std::string* out) {
     if (glyph < 0x80) {
         out->push_back(static_cast<char>(glyph));
@@ -85,34 +92,38 @@ void AppendGlyph(std::uint32_t glyph, std::string* out) {
     out->push_back(static_cast<char>(0x80 | (glyph & 0x3F)));
 }
 
-// The escape that sets the ink (foreground for braille, background for cells).
 void AppendInk(std::int32_t ink, Glyphs glyphs, std::string* out) {
-    char text[32];
+    // Written by hand: a picture has thousands of these, and snprintf would be most of its cost.
     const bool background = glyphs == Glyphs::Cells;
+    auto number = [out](int value) {
+        if (value >= 100) out->push_back(static_cast<char>('0' + value / 100));
+        if (value >= 10) out->push_back(static_cast<char>('0' + value / 10 % 10));
+        out->push_back(static_cast<char>('0' + value % 10));
+    };
     if (ink == kNoInk) {
         out->append("\x1b[0m");
-    } else if (ink == kReverseInk) {
-        out->append("\x1b[7m");
-    } else if (ink & kRgbInk) {
-        std::snprintf(text, sizeof text, "\x1b[%d;2;%d;%d;%dm", background ? 48 : 38,
-                      ink >> 16 & 0xFF, ink >> 8 & 0xFF, ink & 0xFF);
-        out->append(text);
-    } else if (ink >= 16) {
-        std::snprintf(text, sizeof text, "\x1b[%d;5;%dm", background ? 48 : 38, ink);
-        out->append(text);
-    } else {
-        const int base = (ink < 8 ? 30 : 90) + (background ? 10 : 0);
-        std::snprintf(text, sizeof text, "\x1b[%dm", base + ink % 8);
-        out->append(text);
+        return;
     }
+    if (ink == kReverseInk) {
+        out->append("\x1b[7m");
+        return;
+    }
+    out->append("\x1b[");
+    if (ink & kRgbInk) {
+        out->append(background ? "48;2;" : "38;2;");
+        number(ink >> 16 & 0xFF);
+        out->push_back(';');
+        number(ink >> 8 & 0xFF);
+        out->push_back(';');
+        number(ink & 0xFF);
+    } else if (ink >= 16) {
+        out->append(background ? "48;5;" : "38;5;");
+        number(ink);
+    } else {
+        number((ink < 8 ? 30 : 90) + (background ? 10 : 0) + ink % 8);
+    }
+    out->push_back('m');
 }
-
-// Whether a cell needs the ink set before it: a braille blank shows no ink at all.
-bool NeedsInk(const Cell& cell, Glyphs glyphs) {
-    return !(glyphs == Glyphs::Braille && cell.glyph == ' ');
-}
-
-}  // namespace
 
 int NearestPaletteIndex(Colours colours, const std::uint8_t rgb[3]) {
     switch (colours) {
@@ -126,23 +137,32 @@ void CellsOfDots(const DotGrid& dots, const CellStyle& style, int columns, int r
                  std::vector<Cell>* cells) {
     cells->assign(std::size_t(columns) * rows, Cell{});
     const int across = DotsAcross(style.glyphs), down = DotsDown(style.glyphs);
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column) {
-            std::uint8_t colour[3] = {0, 0, 0};
-            unsigned bits = 0;
-            for (int dy = 0; dy < down; ++dy)
-                for (int dx = 0; dx < across; ++dx) {
-                    const int x = column * across + dx, y = row * down + dy;
-                    if (x >= dots.width || y >= dots.height || !dots.Lit(x, y)) continue;
-                    const std::uint8_t* dot = dots.At(x, y);
-                    for (int c = 0; c < 3; ++c) colour[c] = std::max(colour[c], dot[c]);
-                    bits |= kBrailleBit[dy][dx];
-                }
-            if (!bits) continue;
-            Cell& cell = (*cells)[std::size_t(row) * columns + column];
-            cell.glyph = style.glyphs == Glyphs::Braille ? 0x2800 + bits : ' ';
-            cell.ink = InkOf(style, colour);
+    std::vector<std::uint8_t> colours(std::size_t(columns) * 3);
+    std::vector<unsigned> bits(columns);
+    for (int row = 0; row < rows; ++row) {
+        std::fill(colours.begin(), colours.end(), 0);
+        std::fill(bits.begin(), bits.end(), 0);
+        // Row by row of dots, each lit dot into its cell's pattern and brightest colour.
+        for (int dy = 0; dy < down; ++dy) {
+            const int y = row * down + dy;
+            if (y >= dots.height) break;
+            const std::uint8_t* dot = dots.At(0, y);
+            const int width = std::min(dots.width, columns * across);
+            for (int x = 0; x < width; ++x, dot += 3) {
+                if (!(dot[0] | dot[1] | dot[2])) continue;
+                const int column = x / across;
+                std::uint8_t* colour = &colours[std::size_t(column) * 3];
+                for (int c = 0; c < 3; ++c) colour[c] = std::max(colour[c], dot[c]);
+                bits[column] |= kBrailleBit[dy][x % across];
+            }
         }
+        for (int column = 0; column < columns; ++column) {
+            if (!bits[column]) continue;
+            Cell& cell = (*cells)[std::size_t(row) * columns + column];
+            cell.glyph = style.glyphs == Glyphs::Braille ? 0x2800 + bits[column] : ' ';
+            cell.ink = InkOf(style, &colours[std::size_t(column) * 3]);
+        }
+    }
 }
 
 std::string StillText(const std::vector<Cell>& cells, int columns, int rows,
@@ -182,7 +202,7 @@ void ComposeDifference(const std::vector<Cell>& cells, const CellStyle& style, S
             if (cell == screen->cells[at]) continue;
             if (screen->cursorX != column || screen->cursorY != row) {
                 std::snprintf(text, sizeof text, "\x1b[%d;%dH", row + 1, column + 1);
-                out->append(text);
+                out->append(text);  // rare: nearly every cell changes from picture to picture
             }
             if (NeedsInk(cell, style.glyphs) && cell.ink != screen->ink) {
                 AppendInk(cell.ink, style.glyphs, out);

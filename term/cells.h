@@ -42,6 +42,11 @@ void CellsOfDots(const DotGrid& dots, const CellStyle& style, int columns, int r
 // palette, xterm's 16 colours or the console's 8.
 int NearestPaletteIndex(Colours colours, const std::uint8_t rgb[3]);
 
+// A cell's glyph in UTF-8, and the escape that sets its ink (the foreground for braille, the
+// background for cells; kNoInk resets).
+void AppendGlyph(std::uint32_t glyph, std::string* out);
+void AppendInk(std::int32_t ink, Glyphs glyphs, std::string* out);
+
 // A still: every row, each ending in an SGR reset and a newline, nothing else of the screen's.
 std::string StillText(const std::vector<Cell>& cells, int columns, int rows, const CellStyle& style);
 
