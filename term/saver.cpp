@@ -161,18 +161,18 @@ void ComposePicture(Loop* loop) {
     loop->compose(loop->cells, loop->style, &loop->screen, &out);
 }
 
-// Steps the schedule to where the clock says it is; false once --frames N steps are done.
+// Steps the schedule to where the clock says it is; false once --frames N steps are taken.
 bool CatchUp(Loop* loop, Clock::time_point start) {
     if (loop->options.frame) return true;
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     std::uint64_t due = 1 + static_cast<std::uint64_t>(elapsed.count()) / loop->options.delay;
-    if (loop->options.frames && due > loop->options.frames) return false;
+    if (loop->options.frames) due = std::min(due, loop->options.frames);
     // Steps that no picture shows are taken all the same: the motion keeps the clock's pace.
     while (loop->steps < due) {
         loop->frame = NextLatticeFrame();
         ++loop->steps;
     }
-    return true;
+    return !loop->options.frames || loop->steps < loop->options.frames;
 }
 
 int Run(const TermOptions& options, const CellStyle& style, const TerminalType& type,
