@@ -85,27 +85,31 @@ TEST(DotLattice, EveryLitDotIsWithinOneDotOfTheRenderersPicture) {
     }
 }
 
-// A segment from in front of the camera to behind it: the near plane (eye z = -1) cuts it where x
-// is -0.6, so it spans x from -0.5 to -0.6 on screen, on the middle row, and lights nothing else.
+// A segment from in front of the camera to behind it, drawn both ways: the near plane (eye z = -1)
+// cuts it where x is -0.6, so it spans x from -0.5 to -0.6 on screen, on the middle row, and
+// lights nothing else.
 TEST(DotLattice, ASegmentThroughTheNearPlaneIsCutThere) {
-    DotGrid grid;
-    grid.Resize(200, 21);
-    const double from[3] = {-1, 0, -2}, to[3] = {1, 0, 3};
-    const std::uint8_t add[3] = {10, 20, 30};
-    DrawDotSegment(from, to, add, &grid);
-    int lit = 0;
-    for (int y = 0; y < grid.height; ++y)
-        for (int x = 0; x < grid.width; ++x) {
-            if (!grid.Lit(x, y)) continue;
-            ++lit;
-            EXPECT_EQ(y, 10) << "x " << x;
-            // Window x = (ndc + 1) * 100: from 50 to 40.
-            EXPECT_GE(x, 39);
-            EXPECT_LE(x, 50);
-            EXPECT_EQ(grid.At(x, y)[2], 30);
-        }
-    EXPECT_GE(lit, 9);
-    EXPECT_LE(lit, 11);
+    const double front[3] = {-1, 0, -2}, behind[3] = {1, 0, 3};
+    for (const bool fromFront : {true, false}) {
+        SCOPED_TRACE(fromFront ? "from the front" : "from behind");
+        DotGrid grid;
+        grid.Resize(200, 21);
+        const std::uint8_t add[3] = {10, 20, 30};
+        DrawDotSegment(fromFront ? front : behind, fromFront ? behind : front, add, &grid);
+        int lit = 0;
+        for (int y = 0; y < grid.height; ++y)
+            for (int x = 0; x < grid.width; ++x) {
+                if (!grid.Lit(x, y)) continue;
+                ++lit;
+                EXPECT_EQ(y, 10) << "x " << x;
+                // Window x = (ndc + 1) * 100: from 50 to 40.
+                EXPECT_GE(x, 39);
+                EXPECT_LE(x, 50);
+                EXPECT_EQ(grid.At(x, y)[2], 30);
+            }
+        EXPECT_GE(lit, 9);
+        EXPECT_LE(lit, 11);
+    }
 }
 
 // Additive at a quarter of the colour, clamped: a dot drawn over and over ends at 255.

@@ -174,7 +174,9 @@ class TmuxPane(unittest.TestCase):
         self.assertEqual(shown, expected)
         # 24-bit colour inside tmux, as COLORTERM says.
         self.assertRegex(self.tmux.capture(escapes=True), "\x1b\\[38;2;0;255;0m")
-        self.tmux.send("Up")  # three bytes
+        # An arrow (three bytes) and, in the same write, more keys than one read takes: none of
+        # them reaches the shell.
+        self.tmux.send("Up", "x" * 600)
         self.check_restored(before)
 
     def test_a_click_ends_it_on_its_release(self):
@@ -347,13 +349,21 @@ class SlowLink(unittest.TestCase):
         self.assertTrue(ended or self.child.poll() is not None)
         self.assertLess(after, 40000)
 
-    def test_the_motion_keeps_the_clocks_pace(self):
-        # 150 steps are 1.5 s of the clock however few pictures the link takes; a picture per
-        # step would need minutes here.
-        self.start(["--seed", "3", "--frames", "150"])
-        _, ended = self.read_slowly(30)
+    def resident_kb(self):
+        with open("/proc/%d/status" % self.child.pid) as status:
+            return int(re.search(r"VmRSS:\s+(\d+)", status.read()).group(1))
+
+    def test_pictures_wait_for_the_link_and_the_motion_keeps_the_clocks_pace(self):
+        # 300 steps are 3 s of the clock however few pictures the link takes; a step per picture
+        # would need minutes here. Pictures the link has not taken are not queued: the program
+        # does not grow while the link lags (queued ones would add 2.7 MB a second).
+        self.start(["--seed", "3", "--frames", "300"])
+        self.read_slowly(1)
+        first = self.resident_kb()
+        self.read_slowly(1.5)
+        self.assertLess(self.resident_kb() - first, 1500)
+        self.read_slowly(30)
         self.assertEqual(self.child.wait(10), 0)
-        del ended
 
 
 class Xterm(unittest.TestCase):
