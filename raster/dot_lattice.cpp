@@ -42,7 +42,7 @@ bool Clip(ClipPoint* a, ClipPoint* b) {
     return true;
 }
 
-void AddDot(DotGrid* grid, int x, int y, const std::uint8_t add[3]) {
+inline void AddDot(DotGrid* grid, int x, int y, const std::uint8_t add[3]) {
     if (x < 0 || y < 0 || x >= grid->width || y >= grid->height) return;
     // Window rows count from the bottom, the grid's from the top.
     std::uint8_t* dot = &grid->dots[(std::size_t(grid->height - 1 - y) * grid->width + x) * 3];
@@ -70,7 +70,9 @@ void Rasterise(double x0, double y0, double x1, double y1, const std::uint8_t ad
     for (long i = first; i != last; i += static_cast<long>(step)) {
         const double centre = i + 0.5;
         const double other = y0 + (centre - x0) * slope;
-        const int j = static_cast<int>(std::floor(other));
+        // floor without the library call it is without SSE 4.1: this is the per-dot cost.
+        int j = static_cast<int>(other);
+        if (other < j) --j;
         if (xMajor) AddDot(grid, static_cast<int>(i), j, add);
         else AddDot(grid, j, static_cast<int>(i), add);
     }

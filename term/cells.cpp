@@ -1,7 +1,6 @@
 #include "term/cells.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -74,6 +73,18 @@ std::int32_t InkOf(const CellStyle& style, const std::uint8_t rgb[3]) {
     }
 }
 
+// A number in decimal, written by hand: a picture has thousands, and snprintf would be most of
+// its cost.
+void AppendNumber(int value, std::string* out) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0) out->push_back(digits[--count]);
+}
+
 // Whether a cell needs the ink set before it: a braille blank shows no ink at all.
 bool NeedsInk(const Cell& cell, Glyphs glyphs) {
     return !(glyphs == Glyphs::Braille && cell.glyph == ' ');
@@ -93,13 +104,8 @@ void AppendGlyph(std::uint32_t glyph, std::string* out) {
 }
 
 void AppendInk(std::int32_t ink, Glyphs glyphs, std::string* out) {
-    // Written by hand: a picture has thousands of these, and snprintf would be most of its cost.
     const bool background = glyphs == Glyphs::Cells;
-    auto number = [out](int value) {
-        if (value >= 100) out->push_back(static_cast<char>('0' + value / 100));
-        if (value >= 10) out->push_back(static_cast<char>('0' + value / 10 % 10));
-        out->push_back(static_cast<char>('0' + value % 10));
-    };
+    auto number = [out](int value) { AppendNumber(value, out); };
     if (ink == kNoInk) {
         out->append("\x1b[0m");
         return;
@@ -147,14 +153,14 @@ void CellsOfDots(const DotGrid& dots, const CellStyle& style, int columns, int r
             const int y = row * down + dy;
             if (y >= dots.height) break;
             const std::uint8_t* dot = dots.At(0, y);
-            const int width = std::min(dots.width, columns * across);
-            for (int x = 0; x < width; ++x, dot += 3) {
-                if (!(dot[0] | dot[1] | dot[2])) continue;
-                const int column = x / across;
-                std::uint8_t* colour = &colours[std::size_t(column) * 3];
-                for (int c = 0; c < 3; ++c) colour[c] = std::max(colour[c], dot[c]);
-                bits[column] |= kBrailleBit[dy][x % across];
-            }
+            const int shown = std::min(columns, dots.width / across);
+            for (int column = 0; column < shown; ++column)
+                for (int dx = 0; dx < across; ++dx, dot += 3) {
+                    if (!(dot[0] | dot[1] | dot[2])) continue;
+                    std::uint8_t* colour = &colours[std::size_t(column) * 3];
+                    for (int c = 0; c < 3; ++c) colour[c] = std::max(colour[c], dot[c]);
+                    bits[column] |= kBrailleBit[dy][dx];
+                }
         }
         for (int column = 0; column < columns; ++column) {
             if (!bits[column]) continue;
@@ -194,15 +200,17 @@ void ClearScreen(int columns, int rows, Screen* screen, std::string* out) {
 
 void ComposeDifference(const std::vector<Cell>& cells, const CellStyle& style, Screen* screen,
                        std::string* out) {
-    char text[32];
     for (int row = 0; row < screen->rows; ++row)
         for (int column = 0; column < screen->columns; ++column) {
             const std::size_t at = std::size_t(row) * screen->columns + column;
             const Cell& cell = cells[at];
             if (cell == screen->cells[at]) continue;
             if (screen->cursorX != column || screen->cursorY != row) {
-                std::snprintf(text, sizeof text, "\x1b[%d;%dH", row + 1, column + 1);
-                out->append(text);  // rare: nearly every cell changes from picture to picture
+                out->append("\x1b[");
+                AppendNumber(row + 1, out);
+                out->push_back(';');
+                AppendNumber(column + 1, out);
+                out->push_back('H');
             }
             if (NeedsInk(cell, style.glyphs) && cell.ink != screen->ink) {
                 AppendInk(cell.ink, style.glyphs, out);
