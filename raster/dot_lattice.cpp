@@ -28,8 +28,10 @@ bool Clip(ClipPoint* a, ClipPoint* b) {
                           b->w - b->y, b->w + b->z, b->w - b->z};
     for (int plane = 0; plane < 6; ++plane) {
         if (da[plane] < 0 && db[plane] < 0) return false;
-        if (da[plane] < 0) t0 = std::max(t0, da[plane] / (da[plane] - db[plane]));
-        else if (db[plane] < 0) t1 = std::min(t1, da[plane] / (da[plane] - db[plane]));
+        if (da[plane] < 0)
+            t0 = std::max(t0, da[plane] / (da[plane] - db[plane]));
+        else if (db[plane] < 0)
+            t1 = std::min(t1, da[plane] / (da[plane] - db[plane]));
     }
     if (t0 > t1) return false;
     const ClipPoint from = *a, to = *b;
@@ -64,8 +66,10 @@ void Rasterise(double x0, double y0, double x1, double y1, const std::uint8_t ad
     const double slope = (y1 - y0) / length;
     const double step = length > 0 ? 1 : -1;
     // The centres i + 0.5 from the first one at or past x0, up to but not including x1's.
-    const long first = length > 0 ? std::lround(std::ceil(x0 - 0.5)) : std::lround(std::floor(x0 - 0.5));
-    const long last = length > 0 ? std::lround(std::ceil(x1 - 0.5)) : std::lround(std::floor(x1 - 0.5));
+    const long first =
+        length > 0 ? std::lround(std::ceil(x0 - 0.5)) : std::lround(std::floor(x0 - 0.5));
+    const long last =
+        length > 0 ? std::lround(std::ceil(x1 - 0.5)) : std::lround(std::floor(x1 - 0.5));
     // A grid is at most a few thousand dots across; a clipped line stays within it.
     for (long i = first; i != last; i += static_cast<long>(step)) {
         const double centre = i + 0.5;
@@ -73,8 +77,10 @@ void Rasterise(double x0, double y0, double x1, double y1, const std::uint8_t ad
         // floor without the library call it is without SSE 4.1: this is the per-dot cost.
         int j = static_cast<int>(other);
         if (other < j) --j;
-        if (xMajor) AddDot(grid, static_cast<int>(i), j, add);
-        else AddDot(grid, j, static_cast<int>(i), add);
+        if (xMajor)
+            AddDot(grid, static_cast<int>(i), j, add);
+        else
+            AddDot(grid, j, static_cast<int>(i), add);
     }
 }
 
@@ -109,7 +115,8 @@ void DrawDotLattice(const LatticeFrame& frame, DotGrid* grid) {
     const double colour[3] = {frame.colour.red, frame.colour.green, frame.colour.blue};
     std::uint8_t add[3];
     for (int c = 0; c < 3; ++c)
-        add[c] = static_cast<std::uint8_t>(std::lround(std::clamp(colour[c], 0.0, 1.0) * kLineAlpha * 255));
+        add[c] = static_cast<std::uint8_t>(
+            std::lround(std::clamp(colour[c], 0.0, 1.0) * kLineAlpha * 255));
     double m[16];
     LatticeTransform(frame.angles, m);
     // The squares share their corners: each of the lattice's points is placed and projected
@@ -128,7 +135,8 @@ void DrawDotLattice(const LatticeFrame& frame, DotGrid* grid) {
                                          kLatticeSpacing * k + 1};
                 double eye[3];
                 for (int r = 0; r < 3; ++r)
-                    eye[r] = m[r] * local[0] + m[4 + r] * local[1] + m[8 + r] * local[2] + m[12 + r];
+                    eye[r] =
+                        m[r] * local[0] + m[4 + r] * local[1] + m[8 + r] * local[2] + m[12 + r];
                 pointAt(a, b, k) = Project(frustum, eye);
             }
     for (int i = 0; i < kLatticeSide; ++i)

@@ -9,11 +9,11 @@ constexpr std::uint8_t kBrailleBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0
 
 // xterm's 16 colours; the console's 8 are its VGA palette's first 8.
 constexpr std::uint8_t kXterm16[16][3] = {
-    {0, 0, 0},     {205, 0, 0},   {0, 205, 0},    {205, 205, 0},  {0, 0, 238},    {205, 0, 205},
-    {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0}, {0, 255, 0},    {255, 255, 0},
-    {92, 92, 255}, {255, 0, 255}, {0, 255, 255},  {255, 255, 255}};
-constexpr std::uint8_t kConsole8[8][3] = {{0, 0, 0},     {170, 0, 0},   {0, 170, 0},
-                                          {170, 85, 0},  {0, 0, 170},   {170, 0, 170},
+    {0, 0, 0},     {205, 0, 0},     {0, 205, 0},     {205, 205, 0},  {0, 0, 238}, {205, 0, 205},
+    {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+    {92, 92, 255}, {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+constexpr std::uint8_t kConsole8[8][3] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},
+                                          {170, 85, 0},  {0, 0, 170},    {170, 0, 170},
                                           {0, 170, 170}, {170, 170, 170}};
 constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
@@ -67,9 +67,12 @@ int NearestOf(const std::uint8_t (&palette)[N][3], const std::uint8_t rgb[3]) {
 
 std::int32_t InkOf(const CellStyle& style, const std::uint8_t rgb[3]) {
     switch (style.colours) {
-    case Colours::TrueColour: return kRgbInk | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
-    case Colours::None: return style.glyphs == Glyphs::Cells ? kReverseInk : kNoInk;
-    default: return NearestPaletteIndex(style.colours, rgb);
+    case Colours::TrueColour:
+        return kRgbInk | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+    case Colours::None:
+        return style.glyphs == Glyphs::Cells ? kReverseInk : kNoInk;
+    default:
+        return NearestPaletteIndex(style.colours, rgb);
     }
 }
 
@@ -133,9 +136,12 @@ void AppendInk(std::int32_t ink, Glyphs glyphs, std::string* out) {
 
 int NearestPaletteIndex(Colours colours, const std::uint8_t rgb[3]) {
     switch (colours) {
-    case Colours::Palette256: return Nearest256(rgb);
-    case Colours::Palette16: return NearestOf(kXterm16, rgb);
-    default: return NearestOf(kConsole8, rgb);
+    case Colours::Palette256:
+        return Nearest256(rgb);
+    case Colours::Palette16:
+        return NearestOf(kXterm16, rgb);
+    default:
+        return NearestOf(kConsole8, rgb);
     }
 }
 

@@ -48,12 +48,13 @@ void AppendGlyph(std::uint32_t glyph, std::string* out);
 void AppendInk(std::int32_t ink, Glyphs glyphs, std::string* out);
 
 // A still: every row, each ending in an SGR reset and a newline, nothing else of the screen's.
-std::string StillText(const std::vector<Cell>& cells, int columns, int rows, const CellStyle& style);
+std::string StillText(const std::vector<Cell>& cells, int columns, int rows,
+                      const CellStyle& style);
 
 // What the terminal shows, as this program last wrote it, and how its cursor and colour stand.
 struct Screen {
     int columns = 0, rows = 0;
-    std::vector<Cell> cells;  // blank after a clear
+    std::vector<Cell> cells;         // blank after a clear
     int cursorX = -1, cursorY = -1;  // unknown: -1
     std::int32_t ink = kNoInk;
 };

@@ -110,7 +110,8 @@ int WriteStill(const TermOptions& options, const CellStyle& style) {
     DrawCells(StillFrame(options.frame), style, options.columns, options.rows, &dots, &cells);
     const std::string text = StillText(cells, options.columns, options.rows, style);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout)) {
-        std::fprintf(stderr, "vortigrid-term: cannot write the picture: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "vortigrid-term: cannot write the picture: %s\n",
+                     std::strerror(errno));
         return 1;
     }
     return 0;
@@ -164,7 +165,8 @@ void ComposePicture(Loop* loop) {
 // Steps the schedule to where the clock says it is; false once --frames N steps are taken.
 bool CatchUp(Loop* loop, Clock::time_point start) {
     if (loop->options.frame) return true;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     std::uint64_t due = 1 + static_cast<std::uint64_t>(elapsed.count()) / loop->options.delay;
     if (loop->options.frames) due = std::min(due, loop->options.frames);
     // Steps that no picture shows are taken all the same: the motion keeps the clock's pace.

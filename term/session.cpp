@@ -99,7 +99,8 @@ void LeaveSession(TermSession* session, int limitMilliseconds) {
     modes += session->type.leaveScreen.empty() ? "\x1b[H\x1b[2J" : session->type.leaveScreen;
     CutPending(session);
     session->pending += modes;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMilliseconds);
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMilliseconds);
     while (HasPending(*session) && WritePending(session) && HasPending(*session)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());

@@ -16,9 +16,9 @@ struct TermSession {
     int output = -1;  // our own /dev/tty, non-blocking
     termios saved{};  // the modes found at the start
     TerminalType type;
-    bool mouse = false;     // reports asked for
-    bool entered = false;   // raw mode and the screen's modes are on
-    std::string pending;    // written to the terminal up to pending[written]
+    bool mouse = false;    // reports asked for
+    bool entered = false;  // raw mode and the screen's modes are on
+    std::string pending;   // written to the terminal up to pending[written]
     std::size_t written = 0;
 };
 

@@ -8,10 +8,10 @@
 #include "term/term_options.h"
 
 struct TerminalFacts {
-    std::string term;       // TERM
-    std::string colourTerm; // COLORTERM
-    bool utf8 = false;      // the locale's character set is UTF-8
-    int colours = 8;        // terminfo's colors (the ANSI default where TERM has no entry)
+    std::string term;        // TERM
+    std::string colourTerm;  // COLORTERM
+    bool utf8 = false;       // the locale's character set is UTF-8
+    int colours = 8;         // terminfo's colors (the ANSI default where TERM has no entry)
 };
 
 CellStyle ChooseStyle(const TerminalFacts& facts, ColourChoice colours, GlyphChoice glyphs);

@@ -19,7 +19,9 @@ bool ReadName(const char* const (&names)[N], const char* text, OptionValue* valu
     return false;
 }
 
-bool ReadColours(const char* text, OptionValue* value) { return ReadName(kColourNames, text, value); }
+bool ReadColours(const char* text, OptionValue* value) {
+    return ReadName(kColourNames, text, value);
+}
 bool ReadGlyphs(const char* text, OptionValue* value) { return ReadName(kGlyphNames, text, value); }
 
 const CommandLine kCommandLine = {
@@ -36,7 +38,8 @@ const CommandLine kCommandLine = {
          "  --frame K           show the still picture after K frames until a key; to a file\n"
          "                      or pipe, write it once\n"},
         FrameCountOption("  --frames N          end after N frames\n"),
-        {"delay", OptionKind::Number, 1000, 1000000, "not a delay in microseconds (1000 to 1000000)",
+        {"delay", OptionKind::Number, 1000, 1000000,
+         "not a delay in microseconds (1000 to 1000000)",
          "  --delay US          microseconds of real time for one frame (default 10000); at\n"
          "                      most 30 pictures a second are written\n"},
         {"colors", OptionKind::Custom, 0, 0, "not auto, truecolor, 256, 16, 8 or none",

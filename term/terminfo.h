@@ -5,14 +5,14 @@
 #include <string>
 
 struct TerminalType {
-    bool known = false;         // an entry was found
-    std::string enterScreen;    // smcup: the alternate screen; empty where there is none
-    std::string leaveScreen;    // rmcup
-    std::string hideCursor;     // civis
-    std::string showCursor;     // cnorm
-    int colours = 8;            // colors
+    bool known = false;       // an entry was found
+    std::string enterScreen;  // smcup: the alternate screen; empty where there is none
+    std::string leaveScreen;  // rmcup
+    std::string hideCursor;   // civis
+    std::string showCursor;   // cnorm
+    int colours = 8;          // colors
     int defaultRows = 24, defaultColumns = 80;  // lines, cols
-    bool mouse = false;         // kmous: the terminal reports the mouse
+    bool mouse = false;                         // kmous: the terminal reports the mouse
 };
 
 // The entry of the type named (TERM); an empty or unknown name gives the defaults.

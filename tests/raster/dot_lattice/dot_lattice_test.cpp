@@ -56,8 +56,8 @@ struct Case {
     std::uint32_t seed;
     int frame, width, height;
 };
-const Case kCases[] = {{7, 30, 160, 96}, {1234, 2500, 200, 120}, {7, 900, 80, 48},
-                       {99, 12000, 160, 96}};
+const Case kCases[] = {
+    {7, 30, 160, 96}, {1234, 2500, 200, 120}, {7, 900, 80, 48}, {99, 12000, 160, 96}};
 
 TEST(DotLattice, EveryLitDotIsWithinOneDotOfTheRenderersPicture) {
     TemporaryFolder folder;

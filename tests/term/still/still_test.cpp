@@ -71,7 +71,8 @@ bool ReadStill(const std::string& text, int columns, int rows, std::vector<Shown
         } else {
             std::uint32_t character = byte;
             if (byte >= 0xe0 && at + 2 < text.size()) {
-                character = (byte & 0x0f) << 12 | (text[at + 1] & 0x3f) << 6 | (text[at + 2] & 0x3f);
+                character =
+                    (byte & 0x0f) << 12 | (text[at + 1] & 0x3f) << 6 | (text[at + 2] & 0x3f);
                 at += 3;
             } else {
                 ++at;
@@ -106,7 +107,8 @@ void CellDots(const DotGrid& dots, int x0, int y0, int across, int down, int rgb
     for (int dy = 0; dy < down; ++dy)
         for (int dx = 0; dx < across; ++dx) {
             lit->push_back(dots.Lit(x0 + dx, y0 + dy));
-            for (int c = 0; c < 3; ++c) rgb[c] = std::max<int>(rgb[c], dots.At(x0 + dx, y0 + dy)[c]);
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = std::max<int>(rgb[c], dots.At(x0 + dx, y0 + dy)[c]);
         }
 }
 
@@ -115,8 +117,8 @@ std::string Rgb(const char* prefix, const int rgb[3]) {
            ";" + std::to_string(rgb[2]);
 }
 
-const Environment kTrueColour = {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"},
-                                 {"LC_ALL", "C.UTF-8"}};
+const Environment kTrueColour = {
+    {"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"LC_ALL", "C.UTF-8"}};
 
 TEST(Still, BrailleCellsShowTheirDotsInTheBrightestDotsColour) {
     struct Case {
@@ -126,8 +128,9 @@ TEST(Still, BrailleCellsShowTheirDotsInTheBrightestDotsColour) {
     for (const Case c : {Case{7, 30, 80, 24}, Case{1234, 2500, 37, 11}}) {
         const std::string size = std::to_string(c.columns) + "x" + std::to_string(c.rows);
         SCOPED_TRACE(size);
-        const Finished done = Term({"--seed", std::to_string(c.seed), "--frame",
-                                    std::to_string(c.frame), "--size", size}, kTrueColour);
+        const Finished done = Term(
+            {"--seed", std::to_string(c.seed), "--frame", std::to_string(c.frame), "--size", size},
+            kTrueColour);
         ASSERT_EQ(done.code, 0) << done.err;
         std::vector<ShownCell> cells;
         std::string problem;
@@ -164,9 +167,8 @@ TEST(Still, CellsAreSpacesOnTheirDotsColourOrInReverseVideo) {
     environment["LC_ALL"] = "C";  // no UTF-8: cells
     for (const std::string colours : {"auto", "none"}) {
         SCOPED_TRACE(colours);
-        const Finished done =
-            Term({"--seed", "5", "--frame", "400", "--size", "50x20", "--colors", colours},
-                 environment);
+        const Finished done = Term(
+            {"--seed", "5", "--frame", "400", "--size", "50x20", "--colors", colours}, environment);
         ASSERT_EQ(done.code, 0) << done.err;
         std::vector<ShownCell> cells;
         std::string problem;
@@ -268,12 +270,12 @@ TEST(Still, PaletteIndicesAreTheNearestColoursButNeverBlack) {
         int index;
     };
     const Case cases[] = {
-        {Colours::Palette256, {0, 255, 0}, 46},     {Colours::Palette256, {0, 128, 0}, 28},
-        {Colours::Palette256, {0, 64, 0}, 22},      {Colours::Palette256, {128, 128, 128}, 244},
-        {Colours::Palette256, {3, 3, 3}, 232},      {Colours::Palette256, {255, 255, 255}, 231},
-        {Colours::Palette16, {0, 255, 0}, 10},      {Colours::Palette16, {0, 64, 0}, 2},
-        {Colours::Palette16, {10, 0, 0}, 1},        {Colours::Palette16, {0, 0, 230}, 4},
-        {Colours::Palette8, {0, 255, 0}, 2},        {Colours::Palette8, {0, 0, 40}, 4},
+        {Colours::Palette256, {0, 255, 0}, 46},  {Colours::Palette256, {0, 128, 0}, 28},
+        {Colours::Palette256, {0, 64, 0}, 22},   {Colours::Palette256, {128, 128, 128}, 244},
+        {Colours::Palette256, {3, 3, 3}, 232},   {Colours::Palette256, {255, 255, 255}, 231},
+        {Colours::Palette16, {0, 255, 0}, 10},   {Colours::Palette16, {0, 64, 0}, 2},
+        {Colours::Palette16, {10, 0, 0}, 1},     {Colours::Palette16, {0, 0, 230}, 4},
+        {Colours::Palette8, {0, 255, 0}, 2},     {Colours::Palette8, {0, 0, 40}, 4},
         {Colours::Palette8, {200, 200, 200}, 7},
     };
     for (const Case& c : cases) {
@@ -284,10 +286,13 @@ TEST(Still, PaletteIndicesAreTheNearestColoursButNeverBlack) {
 }
 
 TEST(Still, UnsoundOptionsGiveOneLineAndTheUsage) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--colors", "millions"}, {"--glyphs", "hex"},        {"--delay", "999"},
-        {"--size", "80x24"},      {"--frame", "2", "--frames", "3"}, {"--frame", "0"},
-        {"--size", "0x5", "--frame", "1"}};
+    const std::vector<std::vector<std::string>> cases = {{"--colors", "millions"},
+                                                         {"--glyphs", "hex"},
+                                                         {"--delay", "999"},
+                                                         {"--size", "80x24"},
+                                                         {"--frame", "2", "--frames", "3"},
+                                                         {"--frame", "0"},
+                                                         {"--size", "0x5", "--frame", "1"}};
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         const Finished done = Term(args, kTrueColour);
