@@ -5,7 +5,7 @@
 #include <string>
 
 #include "child_process.h"
-#include "core/motion.h"
+#include "dot_frame.h"
 #include "picture_files.h"
 #include "raster/dot_lattice.h"
 
@@ -37,17 +37,6 @@ double ShareNear(int width, int height, LitA litA, LitB litB, int* count) {
         }
     *count = lit;
     return lit ? double(near) / lit : 1;
-}
-
-DotGrid DotsOfFrame(std::uint32_t seed, int frame, int width, int height) {
-    SeedRandom(seed);
-    StartFirstCycle();
-    LatticeFrame drawn{};
-    for (int i = 0; i < frame; ++i) drawn = NextLatticeFrame();
-    DotGrid grid;
-    grid.Resize(width, height);
-    DrawDotLattice(drawn, &grid);
-    return grid;
 }
 
 // Sizes of a terminal's dot grids (80x24 and 100x30 in braille, 80x24 in cells), seeds and

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "core/motion.h"
+#include "dot_frame.h"
 #include "raster/dot_lattice.h"
 #include "term/cells.h"
 
@@ -86,17 +86,6 @@ bool ReadStill(const std::string& text, int columns, int rows, std::vector<Shown
         return false;
     }
     return true;
-}
-
-DotGrid DotsOfFrame(std::uint32_t seed, int frame, int width, int height) {
-    SeedRandom(seed);
-    StartFirstCycle();
-    LatticeFrame drawn{};
-    for (int i = 0; i < frame; ++i) drawn = NextLatticeFrame();
-    DotGrid grid;
-    grid.Resize(width, height);
-    DrawDotLattice(drawn, &grid);
-    return grid;
 }
 
 // The brightest of a cell's dots, channel by channel, and which of them are lit.
