@@ -118,7 +118,7 @@ class TmuxPane(unittest.TestCase):
         self.addCleanup(self.folder.cleanup)
         self.addCleanup(self.tmux.close)
 
-    def start(self, args):
+    def start(self, args, term=None, lattice=None):
         """Runs the program from the pane's shell, the terminal's modes and the shell's
         descriptors' flags noted before and after; returns the pane's lines before."""
         self.tmux.type("printf 'before %s\\n' marker; clear; echo kept line")
@@ -128,13 +128,14 @@ class TmuxPane(unittest.TestCase):
         saved = os.path.join(self.folder.name, "state")
         script = os.path.join(self.folder.name, "go")
         with open(script, "w") as out:
-            out.write("(%s) >%s.1; %s %s; echo exit=$?; (%s) >%s.2\n" %
-                      (state, saved, PROGRAM, " ".join(args), state, saved))
+            out.write("(%s) >%s.1; %s%s %s; echo exit=$?; (%s) >%s.2\n" %
+                      (state, saved, "TERM=%s " % term if term else "", PROGRAM, " ".join(args),
+                       state, saved))
         if os.path.exists(saved + ".2"):
             os.remove(saved + ".2")
         # Sourced, so that the program is the shell's own child.
         self.tmux.type(". " + script)
-        wait_for(lambda: braille_count(self.tmux.capture()) > 500, what="the lattice")
+        wait_for(lattice or (lambda: braille_count(self.tmux.capture()) > 500), what="the lattice")
         return before
 
     def check_restored(self, before):
@@ -178,6 +179,19 @@ class TmuxPane(unittest.TestCase):
         # them reaches the shell.
         self.tmux.send("Up", "x" * 600)
         self.check_restored(before)
+
+    def test_on_the_console_cells_are_drawn_and_the_screen_cleared_at_the_end(self):
+        # The console's terminfo entry has no alternate screen and 8 colours: green backgrounds.
+        self.start(["--seed", "3"], term="linux",
+                   lattice=lambda: self.tmux.capture(escapes=True).count("\x1b[42m") > 20)
+        self.assertEqual(braille_count(self.tmux.capture()), 0)
+        self.tmux.send("q")
+        wait_for(lambda: "exit=0" in self.tmux.lines(), what="the end with 0")
+        # Cleared: the lines from before are gone with the picture.
+        lines = self.tmux.lines()
+        self.assertEqual(lines[0], "exit=0", lines[:3])
+        self.assertNotIn("\x1b[4", self.tmux.capture(escapes=True))
+        self.check_state()
 
     def test_a_click_ends_it_on_its_release(self):
         before = self.start(["--seed", "4"])
