@@ -44,13 +44,6 @@ bool Clip(ClipPoint* a, ClipPoint* b) {
     return true;
 }
 
-inline void AddDot(DotGrid* grid, int x, int y, const std::uint8_t add[3]) {
-    if (x < 0 || y < 0 || x >= grid->width || y >= grid->height) return;
-    // Window rows count from the bottom, the grid's from the top.
-    std::uint8_t* dot = &grid->dots[(std::size_t(grid->height - 1 - y) * grid->width + x) * 3];
-    for (int c = 0; c < 3; ++c) dot[c] = static_cast<std::uint8_t>(std::min(255, dot[c] + add[c]));
-}
-
 // An aliased line in window coordinates: one dot per column (or row, along the major axis)
 // whose centre the line passes, the last one left out as the diamond-exit rule leaves it, so that
 // a square's corners are lit once.
@@ -64,23 +57,28 @@ void Rasterise(double x0, double y0, double x1, double y1, const std::uint8_t ad
     const double length = x1 - x0;
     if (length == 0) return;
     const double slope = (y1 - y0) / length;
-    const double step = length > 0 ? 1 : -1;
+    const long step = length > 0 ? 1 : -1;
     // The centres i + 0.5 from the first one at or past x0, up to but not including x1's.
     const long first =
         length > 0 ? std::lround(std::ceil(x0 - 0.5)) : std::lround(std::floor(x0 - 0.5));
     const long last =
         length > 0 ? std::lround(std::ceil(x1 - 0.5)) : std::lround(std::floor(x1 - 0.5));
-    // A grid is at most a few thousand dots across; a clipped line stays within it.
-    for (long i = first; i != last; i += static_cast<long>(step)) {
-        const double centre = i + 0.5;
-        const double other = y0 + (centre - x0) * slope;
+    // Along the major axis one dot a step: the grid's stride that way, and the other's. Window
+    // rows count from the bottom, the grid's from the top.
+    const long width = grid->width, height = grid->height;
+    const long majorSize = xMajor ? width : height, minorSize = xMajor ? height : width;
+    std::uint8_t* const dots = grid->dots.data();
+    double other = y0 + (first + 0.5 - x0) * slope;
+    const double otherStep = slope * static_cast<double>(step);
+    for (long i = first; i != last; i += step, other += otherStep) {
         // floor without the library call it is without SSE 4.1: this is the per-dot cost.
-        int j = static_cast<int>(other);
-        if (other < j) --j;
-        if (xMajor)
-            AddDot(grid, static_cast<int>(i), j, add);
-        else
-            AddDot(grid, j, static_cast<int>(i), add);
+        long j = static_cast<long>(other);
+        if (other < static_cast<double>(j)) --j;
+        if (i < 0 || i >= majorSize || j < 0 || j >= minorSize) continue;
+        const long x = xMajor ? i : j, y = xMajor ? j : i;
+        std::uint8_t* dot = dots + ((height - 1 - y) * width + x) * 3;
+        for (int c = 0; c < 3; ++c)
+            dot[c] = static_cast<std::uint8_t>(std::min(255, dot[c] + add[c]));
     }
 }
 
