@@ -151,6 +151,8 @@ void CellsOfDots(const DotGrid& dots, const CellStyle& style, int columns, int r
     const int across = DotsAcross(style.glyphs), down = DotsDown(style.glyphs);
     std::vector<std::uint8_t> colours(std::size_t(columns) * 3);
     std::vector<unsigned> bits(columns);
+    std::uint32_t lastRgb = 0;  // never a lit cell's
+    std::int32_t lastInk = kNoInk;
     for (int row = 0; row < rows; ++row) {
         std::fill(colours.begin(), colours.end(), 0);
         std::fill(bits.begin(), bits.end(), 0);
@@ -172,7 +174,12 @@ void CellsOfDots(const DotGrid& dots, const CellStyle& style, int columns, int r
             if (!bits[column]) continue;
             Cell& cell = (*cells)[std::size_t(row) * columns + column];
             cell.glyph = style.glyphs == Glyphs::Braille ? 0x2800 + bits[column] : ' ';
-            cell.ink = InkOf(style, &colours[std::size_t(column) * 3]);
+            // A frame has few colours (sums of a quarter of one), mostly in runs: the last one's
+            // ink is kept rather than the palette searched again.
+            const std::uint8_t* colour = &colours[std::size_t(column) * 3];
+            const std::uint32_t rgb = std::uint32_t(colour[0]) << 16 | colour[1] << 8 | colour[2];
+            if (rgb != lastRgb) lastRgb = rgb, lastInk = InkOf(style, colour);
+            cell.ink = lastInk;
         }
     }
 }
