@@ -6,7 +6,7 @@ DOC between its terminal results markers.
 Each run starts the program on a pty of its own (its own session and controlling terminal), reads
 everything it writes, and after a warm-up counts, for the measured seconds: bytes; pictures
 (each starts where a cursor move goes back up the screen: within a picture the cells are written
-top to bottom); and the program's CPU, user and system, from /proc. Runs alternate saver, floor,
+top to bottom); and the program's CPU, user and system, from /proc/PID/schedstat. Runs alternate saver, floor,
 saver, floor...; the table has medians and the median of the pairs' ratios.
 
 Knobs: TERM_PAIRS (default 3), TERM_SECONDS (measured seconds a run, default 5), TERM_WARMUP
@@ -30,13 +30,13 @@ END = "<!-- scripts/bench: terminal results end -->"
 CASES = [("80x24", "24-bit", 80, 24, "truecolor"), ("80x24", "256 colours", 80, 24, ""),
          ("240x67", "24-bit", 240, 67, "truecolor"), ("240x67", "256 colours", 240, 67, "")]
 MOVE = re.compile(rb"\x1b\[(\d+);(\d+)H")
-TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+    """Time on a CPU, user and system, in nanoseconds as the scheduler counts it (the clock
+    ticks of /proc/PID/stat are 10 ms, too coarse for a third of a millisecond a picture)."""
+    with open("/proc/%d/schedstat" % pid) as stat:
+        return int(stat.read().split()[0]) / 1e9
 
 
 def run(program, columns, rows, colour_term, warmup, seconds):
