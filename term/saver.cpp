@@ -202,7 +202,6 @@ int Run(const TermOptions& options, const CellStyle& style, const TerminalType& 
         if (!CatchUp(&loop, start)) break;
         const Clock::time_point now = Clock::now();
         const bool wanted = options.frame ? !pictureShown || loop.redraw : now >= nextPicture;
-
         if (loop.session.entered && !HasPending(loop.session) && wanted) {
             ComposePicture(&loop);
             pictureShown = true;
@@ -224,7 +223,7 @@ int Run(const TermOptions& options, const CellStyle& style, const TerminalType& 
                 timeout = 0;
             }
         }
-        // --frames N ends by the clock, whatever the terminal does.
+        // --frames N ends by the clock, whatever the terminal takes.
         if (!options.frame && options.frames && (timeout < 0 || timeout > 10)) timeout = 10;
         if (poll(fds, count, timeout) < 0 && errno != EINTR) break;
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
