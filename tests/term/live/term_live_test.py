@@ -322,9 +322,9 @@ class GnuScreen(unittest.TestCase):
 class SlowLink(unittest.TestCase):
     """A pseudo-terminal whose reader takes 2 KB each 50 ms, about a picture every 2 s at 240x67."""
 
-    def start(self, args):
+    def start(self, args, rows=67, columns=240):
         self.controller, terminal = os.openpty()
-        fcntl.ioctl(self.controller, termios.TIOCSWINSZ, struct.pack("HHHH", 67, 240, 0, 0))
+        fcntl.ioctl(self.controller, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
         def own_terminal():
             os.setsid()
@@ -362,6 +362,23 @@ class SlowLink(unittest.TestCase):
         self.assertEqual(self.child.wait(10), 0)
         self.assertTrue(ended or self.child.poll() is not None)
         self.assertLess(after, 40000)
+
+    def test_a_terminal_without_a_size_takes_terminfos(self):
+        # A serial console reports 0 x 0; xterm-256color's entry says 80 x 24.
+        self.start(["--seed", "3", "--frame", "9"], rows=0, columns=0)
+        received = b""
+        end = time.monotonic() + 15
+        while time.monotonic() < end and braille_count(received.decode(errors="replace")) < 1500:
+            ready, _, _ = select.select([self.controller], [], [], 0.1)
+            if ready:
+                received += os.read(self.controller, 65536)
+        moves = [(int(r), int(c)) for r, c in re.findall(rb"\x1b\[(\d+);(\d+)H", received)]
+        self.assertGreater(braille_count(received.decode(errors="replace")), 1500)
+        self.assertEqual(max(r for r, _ in moves), 24)
+        self.assertLessEqual(max(c for _, c in moves), 80)
+        os.write(self.controller, b"q")
+        self.read_slowly(5)
+        self.assertEqual(self.child.wait(10), 0)
 
     def resident_kb(self):
         with open("/proc/%d/status" % self.child.pid) as status:
