@@ -200,6 +200,13 @@ int Run(const TermOptions& options, const CellStyle& style, const TerminalType& 
     std::string input;
     for (;;) {
         if (!CatchUp(&loop, start)) break;
+        // Stopped, then continued in the background (bg), the terminal is the shell's; fg gives
+        // it back without a SIGCONT, so the foreground is looked for here too.
+        if (!loop.session.entered && InForeground(loop.session)) {
+            EnterSession(&loop.session);
+            loop.redraw = true;
+            nextPicture = Clock::now();
+        }
         const Clock::time_point now = Clock::now();
         const bool wanted = options.frame ? !pictureShown || loop.redraw : now >= nextPicture;
         if (loop.session.entered && !HasPending(loop.session) && wanted) {
@@ -208,12 +215,14 @@ int Run(const TermOptions& options, const CellStyle& style, const TerminalType& 
             nextPicture = now + kWriteInterval;
         }
         if (HasPending(loop.session) && !WritePending(&loop.session)) break;
-        pollfd fds[3] = {{loop.session.input, POLLIN, 0},
+        // In the background no input is read: it is the shell's, and reading would stop the
+        // program again.
+        pollfd fds[3] = {{loop.session.entered ? loop.session.input : -1, POLLIN, 0},
                          {signalPipe[0], POLLIN, 0},
                          {loop.session.output, POLLOUT, 0}};
         const nfds_t count = HasPending(loop.session) ? 3 : 2;
         // Wait for input, a signal, the terminal taking output, or the next picture's time.
-        int timeout = -1;
+        int timeout = loop.session.entered ? -1 : 100;  // in the background: look again
         if (loop.session.entered && !HasPending(loop.session)) {
             if (!options.frame) {
                 const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -253,9 +262,12 @@ int Run(const TermOptions& options, const CellStyle& style, const TerminalType& 
                     action.sa_handler = OnSignal;
                     sigemptyset(&action.sa_mask);
                     sigaction(SIGTSTP, &action, nullptr);
-                } else if (number == SIGCONT && InForeground(loop.session)) {
-                    // Back in the foreground: the modes again and the whole picture.
-                    if (!loop.session.entered) EnterSession(&loop.session);
+                } else if (number == SIGCONT && loop.session.entered &&
+                           InForeground(loop.session)) {
+                    // Stopped from outside (SIGSTOP) and continued, its shell may have set the
+                    // terminal's modes meanwhile: raw mode and the modes again, the whole picture.
+                    CutPending(&loop.session);
+                    EnterSession(&loop.session);
                     loop.redraw = true;
                     nextPicture = Clock::now();
                 }

@@ -40,7 +40,7 @@ void EnterSession(TermSession* session) {
     tcsetattr(session->input, TCSANOW, &raw);
     std::string modes = session->type.enterScreen + session->type.hideCursor;
     if (session->mouse) modes += kMouseOn;
-    session->pending.insert(session->written, modes);
+    session->pending += modes;
     session->entered = true;
 }
 

@@ -24,7 +24,7 @@ struct TermSession {
 
 // Opens /dev/tty and reads the modes; false (with a message in *problem) when that fails.
 bool OpenSession(const TerminalType& type, bool mouse, TermSession* session, std::string* problem);
-// Raw mode and the screen's modes, queued at the front of what is pending.
+// Raw mode, and the screen's modes queued after what is pending (cut first, if it was begun).
 void EnterSession(TermSession* session);
 // Drops what is not yet written of the pending output, but completes an escape or a character
 // already begun, so that the terminal reads what follows soundly.

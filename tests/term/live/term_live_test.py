@@ -211,11 +211,16 @@ class TmuxPane(unittest.TestCase):
                 self.check_restored(before)
                 self.tmux.type("clear")
 
-    def test_a_stop_puts_the_terminal_back_and_fg_draws_it_again(self):
+    def test_a_stop_puts_the_terminal_back_bg_leaves_it_and_fg_draws_again(self):
         self.start(["--seed", "6"])
         pid = self.program_pid()
         os.kill(pid, signal.SIGTSTP)
         wait_for(lambda: any("Stopped" in line for line in self.tmux.lines()), what="the stop")
+        self.assertEqual(braille_count(self.tmux.capture()), 0)
+        # Continued in the background it leaves the terminal to the shell.
+        self.tmux.type("bg")
+        wait_for(lambda: any(line.endswith("&") for line in self.tmux.lines()), what="bg")
+        time.sleep(0.5)
         self.assertEqual(braille_count(self.tmux.capture()), 0)
         self.tmux.type("fg")
         wait_for(lambda: braille_count(self.tmux.capture()) > 500, what="the lattice again")
