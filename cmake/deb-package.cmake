@@ -1,9 +1,11 @@
 # The Linux programs as Debian packages, made by scripts/package through CPack, one for each
 # install component: "vortigrid" (the hack where the X screen-saver daemon looks for its modules,
 # its description for the daemon's settings app, its manual page), "vortigrid-render" (the
-# renderer and its manual page) and "vortigrid-wayland" (the Wayland saver, its manual page, an
-# example autostart entry, and the desktop entry and icons of its app id), so that a user takes only the libraries of the program they want: the
-# offscreen Mesa library, or Wayland's and EGL's. Each carries the copyright and changelog Debian
+# renderer and its manual page), "vortigrid-wayland" (the Wayland saver, its manual page, an
+# example autostart entry, and the desktop entry and icons of its app id) and "vortigrid-term"
+# (the terminal saver and its manual page), so that a user takes only the libraries of the
+# program they want: the offscreen Mesa library, Wayland's and EGL's, or for the terminal nothing
+# but terminfo's. Each carries the copyright and changelog Debian
 # asks of a package. Included after the front ends' folders.
 include(GNUInstallDirs)
 
@@ -22,6 +24,10 @@ endif()
 if(TARGET vortigrid-wayland)
   list(APPEND shipped_programs vortigrid-wayland)
   list(APPEND shipped_components wayland)
+endif()
+if(TARGET vortigrid-term)
+  list(APPEND shipped_programs vortigrid-term)
+  list(APPEND shipped_components term)
 endif()
 add_custom_target(vortigrid_shipped)
 if(shipped_programs)
@@ -54,7 +60,8 @@ endfunction()
 
 # The pages carry the project version and the date (their .TH line names @PROJECT_VERSION@ and
 # @VORTIGRID_MANUAL_DATE@).
-foreach(page_component vortigrid.6:hack vortigrid-render.1:render vortigrid-wayland.6:wayland)
+foreach(page_component vortigrid.6:hack vortigrid-render.1:render vortigrid-wayland.6:wayland
+                       vortigrid-term.6:term)
   string(REPLACE ":" ";" page_component ${page_component})
   list(GET page_component 0 page)
   list(GET page_component 1 component)
@@ -72,7 +79,8 @@ set(VORTIGRID_MAINTAINER "The Vortigrid developers <vortigrid@example.org>"
     CACHE STRING "Maintainer of the Debian packages: name and e-mail address")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/changelog.in ${package_docs}/changelog @ONLY)
 vortigrid_gzip(${package_docs}/changelog ${package_docs}/changelog.gz)
-foreach(package_component vortigrid:hack vortigrid-render:render vortigrid-wayland:wayland)
+foreach(package_component vortigrid:hack vortigrid-render:render vortigrid-wayland:wayland
+                          vortigrid-term:term)
   string(REPLACE ":" ";" package_component ${package_component})
   list(GET package_component 0 package)
   list(GET package_component 1 component)
@@ -151,7 +159,17 @@ set(CPACK_COMPONENT_WAYLAND_DESCRIPTION
     "page come with it.")
 # swayidle starts it on the wlroots compositors; --idle does without one.
 set(CPACK_DEBIAN_WAYLAND_PACKAGE_SUGGESTS swayidle)
-foreach(component HACK RENDER WAYLAND)
+set(CPACK_DEBIAN_TERM_PACKAGE_NAME vortigrid-term)
+set(CPACK_DEBIAN_TERM_PACKAGE_SECTION misc)
+set(CPACK_COMPONENT_TERM_DESCRIPTION
+    "turning lattice of square outlines, as a terminal screen saver\n"
+    ${lattice_text}
+    "This package holds vortigrid-term, which draws it in any terminal, in\n"
+    "braille dots or coloured cells, until a key: as tmux's lock-command, as\n"
+    "GNU screen's blanker, or by itself. It blanks the terminal and does not\n"
+    "lock it. It draws without a graphics library, so it runs on a server with\n"
+    "no display. A manual page comes with it.")
+foreach(component HACK RENDER WAYLAND TERM)
   string(REPLACE ";" "" CPACK_COMPONENT_${component}_DESCRIPTION
          "${CPACK_COMPONENT_${component}_DESCRIPTION}")
 endforeach()

@@ -1,12 +1,12 @@
 # shellcheck shell=bash
-# deb_test.sh: the three Debian packages as dpkg and a user meet them: their fields, their files
+# deb_test.sh: the four Debian packages as dpkg and a user meet them: their fields, their files
 # unpacked into a scratch root, the hack run from there into a window handed over by -window-id
-# (one the test makes on its own 320 x 240 X server), the renderer run from there, the Wayland
-# saver's autostart example, the manual pages, and lintian's verdict.
+# (one the test makes on its own 320 x 240 X server), the renderer and the terminal saver's still
+# run from there, the Wayland saver's autostart example, the manual pages, and lintian's verdict.
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 control_field() { dpkg-deb --field "$1" "$2"; }
-for package in "$deb" "$render_deb" "$wayland_deb"; do
+for package in "$deb" "$render_deb" "$wayland_deb" "$term_deb"; do
   name=$(basename "$package")
   info=$(dpkg-deb --info "$package")
   expect_eq "$name: Version" "$version" "$(control_field "$package" Version)"
@@ -19,6 +19,13 @@ done
 expect_eq "Package of the screen saver's" vortigrid "$(control_field "$deb" Package)"
 expect_eq "Package of the renderer's" vortigrid-render "$(control_field "$render_deb" Package)"
 expect_eq "Package of the Wayland saver's" vortigrid-wayland "$(control_field "$wayland_deb" Package)"
+expect_eq "Package of the terminal saver's" vortigrid-term "$(control_field "$term_deb" Package)"
+# A server without a display must be able to install it: no graphics library at all.
+term_depends=$(control_field "$term_deb" Depends)
+check "vortigrid-term needs terminfo's library ($term_depends)" grep -q libtinfo6 <<<"$term_depends"
+check "vortigrid-term needs nothing of Mesa, GL, X or Wayland" \
+  test -z "$(grep -iE 'mesa|osmesa|libgl|libopengl|libegl|libx11|wayland|llvm' <<<"$term_depends")"
+expect_eq "vortigrid-term recommends nothing" "" "$(control_field "$term_deb" Recommends)"
 # The daemon runs the hack, so it is recommended; never installed here (dpkg ignores Recommends).
 expect_eq "vortigrid Recommends the daemon" xscreensaver "$(control_field "$deb" Recommends)"
 check "vortigrid does not need the offscreen Mesa ($(control_field "$deb" Depends))" \
@@ -95,6 +102,19 @@ expect_eq "the entry's command, with no compositor, ends with 1 ($(head -c 200 "
   1 "$status"
 expect_eq "and says why in one line" 1 "$(wc -l <"$scratch/entry.err")"
 
+expect_eq "the files of vortigrid-term" \
+  "./usr/bin/vortigrid-term ./usr/share/doc/vortigrid-term/changelog.gz ./usr/share/doc/vortigrid-term/copyright ./usr/share/man/man6/vortigrid-term.6.gz" \
+  "$(files_of "$term_deb")"
+term="$scratch/vortigrid-term"
+cp "$unpacked/usr/bin/vortigrid-term" "$term"
+term_page="$scratch/vortigrid-term.6.gz"
+cp "$unpacked/usr/share/man/man6/vortigrid-term.6.gz" "$term_page"
+# The still through a pipe: 24 rows of 80 braille cells, each row ending in a reset.
+LC_ALL=C.UTF-8 TERM=xterm-256color COLORTERM=truecolor "$term" --seed 7 --frame 30 \
+  >"$scratch/term-still.txt" </dev/null
+expect_eq "vortigrid-term's still has 24 rows" 24 "$(grep -c $'\e\\[0m$' "$scratch/term-still.txt")"
+check "and shows braille" grep -q $'\xe2\xa3\xbf' "$scratch/term-still.txt"
+
 expect_eq "the files of vortigrid" \
   "./usr/libexec/xscreensaver/vortigrid ./usr/share/doc/vortigrid/changelog.gz ./usr/share/doc/vortigrid/copyright ./usr/share/man/man6/vortigrid.6.gz ./usr/share/xscreensaver/config/vortigrid.xml" \
   "$(files_of "$deb")"
@@ -104,10 +124,11 @@ hack="$unpacked/usr/libexec/xscreensaver/vortigrid"
 expect_eq "vortigrid --version" "vortigrid $version" "$("$hack" --version)"
 expect_eq "vortigrid-render --version" "vortigrid-render $version" "$("$render" --version)"
 expect_eq "vortigrid-wayland --version" "vortigrid-wayland $version" "$("$wayland" --version)"
+expect_eq "vortigrid-term --version" "vortigrid-term $version" "$("$term" --version)"
 
 # The pages' header names the version and the date of the commit they were made from.
 commit_date=$(cd "$source" && TZ=UTC git log -1 --date=format-local:%Y-%m-%d --format=%cd)
-for page in "$unpacked/usr/share/man/man6/vortigrid.6.gz" "$render_page" "$wayland_page"; do
+for page in "$unpacked/usr/share/man/man6/vortigrid.6.gz" "$render_page" "$wayland_page" "$term_page"; do
   name=$(basename "$page")
   check "the manual page $name reads without a warning" \
     test -z "$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)"
@@ -135,7 +156,7 @@ check "the renderer writes a picture" "$render" --seed 7 --frame 30 --size 320x2
 check_lattice "the renderer's picture shows the lattice" "$scratch/deb-render.png"
 
 # No error and no warning; an override would sit beside the package's files with its reason.
-lintian_out=$(lintian --allow-root "$deb" "$render_deb" "$wayland_deb" 2>&1) || true
+lintian_out=$(lintian --allow-root "$deb" "$render_deb" "$wayland_deb" "$term_deb" 2>&1) || true
 check "lintian finds no error or warning$(grep -E '^[EW]:' <<<"$lintian_out" | sed 's/^/; /' | tr '\n' ' ')" \
   test -z "$(grep -E '^[EW]:' <<<"$lintian_out")"
 [ -z "$lintian_out" ] || echo "lintian says: $lintian_out"

@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# deb_upgrade_test.sh: the three packages installed and removed with dpkg -i, in a scratch root
+# deb_upgrade_test.sh: the four packages installed and removed with dpkg -i, in a scratch root
 # with a dpkg database of its own. It knows, from this machine, the packages they depend on (so
 # that their libraries count as there) and nothing else: a fresh install; the upgrade from release
 # 1.0.0's single package (tests/package/fixtures), whose /usr/bin/vortigrid-render passes to
@@ -10,8 +10,8 @@
 old_deb="$source/tests/package/fixtures/vortigrid_1.0.0_amd64.deb"
 root="$scratch/dpkg-root"
 
-# The packages the four depend on, as this machine has them (amd64: Wine's i386 twins too).
-dependencies=$(for package in "$old_deb" "$deb" "$render_deb" "$wayland_deb"; do dpkg-deb -f "$package" Depends; done |
+# The packages the five depend on, as this machine has them (amd64: Wine's i386 twins too).
+dependencies=$(for package in "$old_deb" "$deb" "$render_deb" "$wayland_deb" "$term_deb"; do dpkg-deb -f "$package" Depends; done |
   tr ',' '\n' | sed -E 's/^ *([^ (]+).*/\1:amd64/' | LC_ALL=C sort -u)
 new_root() {
   rm -rf "$root"
@@ -64,10 +64,12 @@ expect_eq "the installed Wayland saver runs" "vortigrid-wayland $version" \
 check "its autostart example is in place" \
   test -f "$root/usr/share/vortigrid-wayland/vortigrid-idle.desktop"
 check "and no session's autostart holds it" test ! -e "$root/etc/xdg/autostart"
-run_dpkg "the other two install beside it" -i "$deb" "$render_deb"
-run_dpkg "all three are removed" --purge vortigrid-wayland vortigrid vortigrid-render
-expect_eq "none is left" "absent absent absent" \
-  "$(state vortigrid) $(state vortigrid-render) $(state vortigrid-wayland)"
+run_dpkg "the other three install beside it" -i "$deb" "$render_deb" "$term_deb"
+expect_eq "the installed terminal saver runs" "vortigrid-term $version" \
+  "$("$root/usr/bin/vortigrid-term" --version)"
+run_dpkg "all four are removed" --purge vortigrid-wayland vortigrid vortigrid-render vortigrid-term
+expect_eq "none is left" "absent absent absent absent" \
+  "$(state vortigrid) $(state vortigrid-render) $(state vortigrid-wayland) $(state vortigrid-term)"
 expect_eq "no file is left" "" "$(files_left)"
 
 # From 1.0.0. The renderer Breaks the old vortigrid: alone, dpkg refuses it. Both in one go, in

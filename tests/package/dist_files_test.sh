@@ -4,10 +4,10 @@
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 expect_eq "the files in dist/" \
-  "SHA256SUMS vortigrid-$version-setup.exe vortigrid-$version-web.zip vortigrid-$version-windows.zip vortigrid-render_${version}_amd64.deb vortigrid-wayland_${version}_amd64.deb vortigrid_${version}_amd64.deb" \
+  "SHA256SUMS vortigrid-$version-setup.exe vortigrid-$version-web.zip vortigrid-$version-windows.zip vortigrid-render_${version}_amd64.deb vortigrid-term_${version}_amd64.deb vortigrid-wayland_${version}_amd64.deb vortigrid_${version}_amd64.deb" \
   "$(cd "$dist" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
 check "SHA256SUMS matches every file" bash -c "cd '$dist' && sha256sum --quiet -c SHA256SUMS"
-expect_eq "SHA256SUMS covers the six downloads" 6 "$(wc -l <"$dist/SHA256SUMS")"
+expect_eq "SHA256SUMS covers the seven downloads" 7 "$(wc -l <"$dist/SHA256SUMS")"
 
 expect_eq "the zip's entries" "LICENSE.txt README.txt x64/vortigrid.scr x86/vortigrid.scr" \
   "$(unzip -Z1 "$zip" | sort | tr '\n' ' ' | sed 's/ $//')"

@@ -20,6 +20,8 @@ web="$dist/vortigrid-$version-web.zip"
 render_deb="$dist/vortigrid-render_${version}_amd64.deb"
 # shellcheck disable=SC2034
 wayland_deb="$dist/vortigrid-wayland_${version}_amd64.deb"
+# shellcheck disable=SC2034
+term_deb="$dist/vortigrid-term_${version}_amd64.deb"
 failures=0
 
 pass() { echo "ok: $1"; }

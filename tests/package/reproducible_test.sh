@@ -31,6 +31,6 @@ for tree in win64 win32; do
 done
 check "the page's script holds no path of its folder" \
   test -z "$(grep -F "$work" "${clones[1]}/build/web/site/vortigrid.js")"
-expect_eq "files compared" 7 "$(find "${clones[0]}/dist" -mindepth 1 -maxdepth 1 | wc -l)"
+expect_eq "files compared" 8 "$(find "${clones[0]}/dist" -mindepth 1 -maxdepth 1 | wc -l)"
 rm -rf "$work"
 finish
