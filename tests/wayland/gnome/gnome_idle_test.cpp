@@ -6,7 +6,6 @@
 #include <signal.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,22 +21,12 @@ using idletest::Since;
 using idletest::WaitFor;
 using linuxtest::ChildProcess;
 
-// Lines of the trace holding both words.
-int TraceLines(const ChildProcess& saver, const char* object, const char* what) {
-    std::istringstream trace(saver.Err());
-    int count = 0;
-    for (std::string line; std::getline(trace, line);)
-        if (line.find(object) != std::string::npos && line.find(what) != std::string::npos) ++count;
-    return count;
-}
-// The full-screen fallback's window made and taken away, as the trace writes the requests; a key
-// reaches the saver once its window has the keyboard, a moment after it mapped.
-int Shows(const ChildProcess& saver) {
-    return TraceLines(saver, "-> xdg_wm_base@", ".get_xdg_surface(");
-}
-int Hides(const ChildProcess& saver) { return TraceLines(saver, "-> xdg_toplevel@", ".destroy()"); }
+// The full-screen fallback's window made and taken away; a key reaches the saver once its window
+// has the keyboard, a moment after it mapped.
+int Shows(const ChildProcess& saver) { return idletest::FullScreenShows(saver); }
+int Hides(const ChildProcess& saver) { return idletest::FullScreenHides(saver); }
 int KeyboardEnters(const ChildProcess& saver) {
-    return TraceLines(saver, "wl_keyboard@", ".enter(");
+    return idletest::TraceLines(saver, "wl_keyboard@", ".enter(");
 }
 int FramesAsked(const ChildProcess& saver) { return Count(saver.Err(), ".frame(new id"); }
 int RateLines(const ChildProcess& saver) { return Count(saver.Err(), " frames per second ("); }

@@ -22,18 +22,9 @@ using linuxtest::ChildProcess;
 
 const std::vector<std::string> kOutputs = {"HEADLESS-1", "HEADLESS-2"};
 
-// What the output shows; no pixels when grim could not photograph it.
-linuxtest::Rgba Photograph(const std::string& output) {
-    linuxtest::TemporaryFolder folder;
-    const std::string file = folder / "shot.png";
-    linuxtest::Rgba picture;
-    if (linuxtest::Run({"/usr/bin/grim", "-o", output, file}).code != 0 ||
-        !linuxtest::ReadPng(file, &picture))
-        picture.pixels.clear();
-    return picture;
+bool Shows(const std::string& output) {
+    return idletest::ShowsLattice(idletest::OutputPicture(output));
 }
-
-bool Shows(const std::string& output) { return idletest::ShowsLattice(Photograph(output)); }
 
 bool EveryOutputShows() {
     for (const auto& output : kOutputs)
@@ -121,7 +112,7 @@ TEST_F(SwayIdleMode, EachShowingTakesASeedOfItsOwn) {
         std::vector<std::vector<unsigned char>> seen;
         WaitFor(
             [&] {
-                const linuxtest::Rgba shot = Photograph("HEADLESS-1");
+                const linuxtest::Rgba shot = idletest::OutputPicture("HEADLESS-1");
                 if (!idletest::ShowsLattice(shot)) return false;
                 if (seen.empty() || shot.pixels != seen.back()) seen.push_back(shot.pixels);
                 return seen.size() == 3;

@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,19 +31,9 @@ const std::vector<std::string> kOutputs = {"HEADLESS-1", "HEADLESS-2"};
 constexpr const char* kKeyboardLine = "something else holds the keyboard";
 constexpr const char* kLockedEarlyLine = "the desktop locked or blanked before the saver's time";
 
-linuxtest::Rgba Shot(const std::string& output) {
-    linuxtest::TemporaryFolder folder;
-    const std::string file = folder / "shot.png";
-    linuxtest::Rgba picture;
-    if (linuxtest::Run({"/usr/bin/grim", "-o", output, file}).code != 0 ||
-        !linuxtest::ReadPng(file, &picture))
-        picture.pixels.clear();
-    return picture;
-}
-
 bool EveryOutput(bool (*shows)(const linuxtest::Rgba&)) {
     for (const auto& output : kOutputs)
-        if (!shows(Shot(output))) return false;
+        if (!shows(idletest::OutputPicture(output))) return false;
     return true;
 }
 
@@ -161,18 +150,8 @@ TEST_F(SwayLock, OneSaverASession) {
     Stop(daemon);
 }
 
-// Lines of the trace holding both words.
-int TraceLines(const ChildProcess& saver, const char* object, const char* what) {
-    std::istringstream trace(saver.Err());
-    int count = 0;
-    for (std::string line; std::getline(trace, line);)
-        if (line.find(object) != std::string::npos && line.find(what) != std::string::npos) ++count;
-    return count;
-}
-int Shows(const ChildProcess& saver) {
-    return TraceLines(saver, "-> xdg_wm_base@", ".get_xdg_surface(");
-}
-int Hides(const ChildProcess& saver) { return TraceLines(saver, "-> xdg_toplevel@", ".destroy()"); }
+int Shows(const ChildProcess& saver) { return idletest::FullScreenShows(saver); }
+int Hides(const ChildProcess& saver) { return idletest::FullScreenHides(saver); }
 
 struct GnomeDesk {
     LineHelper desk{{REMOTE_DESKTOP_PATH}};

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +110,33 @@ inline bool ShowsLattice(const linuxtest::Rgba& picture) {
         (dark ? black : lit)++;
     }
     return lit > 500 && black > (black + lit) / 2;
+}
+
+// What an output shows, as grim takes it; no pixels when grim could not photograph it.
+inline linuxtest::Rgba OutputPicture(const std::string& output) {
+    linuxtest::TemporaryFolder folder;
+    const std::string file = folder / "shot.png";
+    linuxtest::Rgba picture;
+    if (linuxtest::Run({"/usr/bin/grim", "-o", output, file}).code != 0 ||
+        !linuxtest::ReadPng(file, &picture))
+        picture.pixels.clear();
+    return picture;
+}
+
+// Lines of the saver's WAYLAND_DEBUG trace holding both words.
+inline int TraceLines(const linuxtest::ChildProcess& saver, const char* object, const char* what) {
+    std::istringstream trace(saver.Err());
+    int count = 0;
+    for (std::string line; std::getline(trace, line);)
+        if (line.find(object) != std::string::npos && line.find(what) != std::string::npos) ++count;
+    return count;
+}
+// The full-screen fallback's window made and taken away, as the trace writes the requests.
+inline int FullScreenShows(const linuxtest::ChildProcess& saver) {
+    return TraceLines(saver, "-> xdg_wm_base@", ".get_xdg_surface(");
+}
+inline int FullScreenHides(const linuxtest::ChildProcess& saver) {
+    return TraceLines(saver, "-> xdg_toplevel@", ".destroy()");
 }
 
 }  // namespace idletest
