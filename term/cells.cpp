@@ -202,11 +202,29 @@ std::string StillText(const std::vector<Cell>& cells, int columns, int rows,
     return out;
 }
 
+std::string PaperOf(const CellStyle& style) {
+    switch (style.colours) {
+    case Colours::TrueColour:
+        return "\x1b[48;2;0;0;0m";
+    case Colours::Palette256:
+        return "\x1b[48;5;16m";
+    case Colours::Palette16:
+    case Colours::Palette8:
+        return "\x1b[40m";
+    default:
+        return "";
+    }
+}
+
 void ClearScreen(int columns, int rows, Screen* screen, std::string* out) {
-    out->append("\x1b[0m\x1b[H\x1b[2J");
+    out->append("\x1b[0m");
+    out->append(screen->paper);
+    out->append("\x1b[H\x1b[2J");
     screen->columns = columns;
     screen->rows = rows;
-    screen->cells.assign(std::size_t(columns) * rows, Cell{});
+    // No glyph is 0: with a paper each cell differs from what the screen is taken to show.
+    screen->cells.assign(std::size_t(columns) * rows,
+                         Cell{screen->paper.empty() ? ' ' : 0u, kNoInk});
     screen->cursorX = screen->cursorY = 0;
     screen->ink = kNoInk;
 }
@@ -227,6 +245,8 @@ void ComposeDifference(const std::vector<Cell>& cells, const CellStyle& style, S
             }
             if (NeedsInk(cell, style.glyphs) && cell.ink != screen->ink) {
                 AppendInk(cell.ink, style.glyphs, out);
+                // A reset takes the paper with it: the unlit cell is painted black again.
+                if (cell.ink == kNoInk) out->append(screen->paper);
                 screen->ink = cell.ink;
             }
             AppendGlyph(cell.glyph, out);

@@ -57,9 +57,18 @@ struct Screen {
     std::vector<Cell> cells;         // blank after a clear
     int cursorX = -1, cursorY = -1;  // unknown: -1
     std::int32_t ink = kNoInk;
+    // The escape that paints an unlit cell black (PaperOf); empty: the terminal's own background.
+    std::string paper;
 };
 
-// A cleared screen of that size: what the terminal shows after "ESC[0m ESC[H ESC[2J".
+// The lattice is drawn on black, whatever the terminal's own background (xterm's is white): the
+// background escape for the style's colours, or nothing for --colors none, which keeps the
+// terminal's own.
+std::string PaperOf(const CellStyle& style);
+
+// A cleared screen of that size: what the terminal shows after "ESC[0m ESC[H ESC[2J". With a
+// paper, every cell counts as unknown, so that the next picture writes each one on the paper: a
+// terminal that clears to its own background (GNU screen, without bce) would leave it showing.
 void ClearScreen(int columns, int rows, Screen* screen, std::string* out);
 
 // Appends the escapes and glyphs that turn the screen into the cells: unchanged cells are

@@ -183,6 +183,7 @@ int Run(const TermOptions& options, const CellStyle& style, const TerminalType& 
     loop.compose = compose;
     loop.options = options;
     loop.style = style;
+    loop.screen.paper = PaperOf(style);
     // GNU screen passes the mouse modes on and leaves them on after the program.
     const bool mouse = type.mouse && Environment("TERM").compare(0, 6, "screen") != 0;
     std::string problem;

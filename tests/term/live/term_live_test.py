@@ -403,7 +403,8 @@ class SlowLink(unittest.TestCase):
 
 
 class Xterm(unittest.TestCase):
-    """xterm on the test's own X server, its braille drawn from DejaVu Sans."""
+    """xterm on the test's own X server, its braille drawn from DejaVu Sans, in xterm's own
+    colours (black on white): the picture must still be the lattice on black."""
 
     COLUMNS, ROWS = 100, 30
 
@@ -438,7 +439,7 @@ class Xterm(unittest.TestCase):
             status = os.path.join(folder, "status")
             xterm = subprocess.Popen(
                 ["xterm", "-tn", "xterm-256color", "-geometry", "%dx%d+0+0" % (self.COLUMNS, self.ROWS),
-                 "-bg", "black", "-fg", "white", "-fa", "DejaVu Sans Mono", "-fs", "9", "-e", "sh",
+                 "-fa", "DejaVu Sans Mono", "-fs", "9", "-e", "sh",
                  "-c", '"$0" "$@"; echo $? >%s' % status, PROGRAM] + args,
                 env=dict(os.environ, LC_ALL="C.UTF-8"))
             try:
