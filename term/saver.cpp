@@ -60,13 +60,17 @@ void OnSignal(int number) {
     errno = saved;
 }
 
-void CatchSignals() {
-    if (pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+// The signal reported through the pipe, for the loop to read.
+void Catch(int number) {
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    for (int number : {SIGTERM, SIGINT, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT})
-        sigaction(number, &action, nullptr);
+    sigaction(number, &action, nullptr);
+}
+
+void CatchSignals() {
+    if (pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    for (int number : {SIGTERM, SIGINT, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}) Catch(number);
     // A terminal gone away must end the program by EIO or SIGHUP, not kill it mid-write.
     signal(SIGPIPE, SIG_IGN);
 }
@@ -259,10 +263,7 @@ int Run(const TermOptions& options, const CellStyle& style, const TerminalType& 
                     LeaveSession(&loop.session, kLeaveLimitMilliseconds);
                     signal(SIGTSTP, SIG_DFL);
                     raise(SIGTSTP);
-                    struct sigaction action = {};
-                    action.sa_handler = OnSignal;
-                    sigemptyset(&action.sa_mask);
-                    sigaction(SIGTSTP, &action, nullptr);
+                    Catch(SIGTSTP);
                 } else if (number == SIGCONT && loop.session.entered &&
                            InForeground(loop.session)) {
                     // Stopped from outside (SIGSTOP) and continued, its shell may have set the

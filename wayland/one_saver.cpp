@@ -70,8 +70,3 @@ bool ClaimShowing() {
     showingFd = Lock(LockPath("showing"), &held);
     return !held;
 }
-
-void ReleaseShowing() {
-    if (showingFd >= 0) close(showingFd);
-    showingFd = -1;
-}

@@ -7,6 +7,6 @@
 
 // The idle daemon's claim: false when another daemon holds it, `running` then naming it.
 bool ClaimIdleDaemon(std::string& running);
-// The claim of the saver on screen: false while another Vortigrid saver shows.
+// The claim of the saver on screen, held for the process's life: false while another Vortigrid
+// saver shows.
 bool ClaimShowing();
-void ReleaseShowing();

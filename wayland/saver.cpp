@@ -112,8 +112,6 @@ void HideSaver() {
     wl_display_flush(saver.display);
 }
 
-bool SaverShown() { return saver.shown; }
-
 GuardSeams SaverGuardSeams(std::function<void()> takeAway) {
     GuardSeams seams;
     seams.display = saver.display;

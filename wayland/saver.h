@@ -25,7 +25,6 @@ void ConnectSaver(const SaverOptions& options, const SaverHooks& hooks);
 // while it shows get one too. Hiding takes every surface away; the connection stays.
 void ShowSaver(std::uint32_t seed);
 void HideSaver();
-bool SaverShown();
 
 // Takes everything down and closes the connection.
 void DisconnectSaver();
