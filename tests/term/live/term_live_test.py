@@ -371,12 +371,15 @@ class SlowLink(unittest.TestCase):
     def test_a_terminal_without_a_size_takes_terminfos(self):
         # A serial console reports 0 x 0; xterm-256color's entry says 80 x 24.
         self.start(["--seed", "3", "--frame", "9"], rows=0, columns=0)
+        # The still is written once: read it whole, until the terminal has been quiet a while.
         received = b""
         end = time.monotonic() + 15
-        while time.monotonic() < end and braille_count(received.decode(errors="replace")) < 1500:
-            ready, _, _ = select.select([self.controller], [], [], 0.1)
+        while time.monotonic() < end:
+            ready, _, _ = select.select([self.controller], [], [], 0.5)
             if ready:
                 received += os.read(self.controller, 65536)
+            elif braille_count(received.decode(errors="replace")) >= 1500:
+                break
         moves = [(int(r), int(c)) for r, c in re.findall(rb"\x1b\[(\d+);(\d+)H", received)]
         self.assertGreater(braille_count(received.decode(errors="replace")), 1500)
         self.assertEqual(max(r for r, _ in moves), 24)
